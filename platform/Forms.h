@@ -1,0 +1,284 @@
+// The window layer the two programs are written against: application, forms and their controls.
+// Built on Qt Widgets, but nothing of Qt shows here, so the windows' own code stays free of it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+
+class QWidget;
+
+class TForm;
+class TControl;
+
+using TNotifyEvent = std::function<void()>;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle, mbOther };
+// Shift state of a key or mouse event.
+struct TShiftState {
+  bool Shift = false, Ctrl = false, Alt = false;
+};
+enum TBorderStyle { bsSingleFixed, bsToolWindow };
+enum TCursor { crDefault, crHandPoint };
+
+// Virtual-key codes as the programs know them (Qt's keys are translated to these).
+constexpr int VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32;
+constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
+
+struct TFont {
+  std::string Name = "MS Sans Serif";
+  int PointSize = 8;   // used when PixelHeight is 0
+  int PixelHeight = 0; // character height in pixels, when set
+  bool Bold = false;
+};
+
+// The error box's rules, open to tests.
+// The program's title: the executable's name without folder and without everything from its first
+// full stop on, every character after the first in lower case.
+std::string ApplicationTitle(const std::string& ExePath);
+// The text shown for an exception: a full stop is added when the text is not empty and its last
+// character's code is above that of the full stop.
+std::string ErrorBoxText(const std::string& ExceptionText);
+
+class TApplication {
+ public:
+  TApplication(int& Argc, char** Argv);
+  ~TApplication();
+
+  // Creates a form, runs its FormCreate (an exception there is shown in the error box and the form is
+  // created regardless); the first form created becomes the main form.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    Reference = new T();
+    Adopt(Reference);
+  }
+  // Runs the message loop until the main form closes.
+  int Run();
+  // Runs Handler; whatever it throws is shown in the error box, and the caller carries on.
+  // Every event the layer delivers to a program goes through here.
+  void Guard(const std::function<void()>& Handler);
+  void ShowException(const std::string& Text);
+
+  // Where the error box goes: tests put a recorder here. Receives the caption and the text as shown.
+  std::function<void(const std::string& Caption, const std::string& Text)> ErrorBox;
+  std::string Title() const;
+  // Full path of the folder holding the running executable, ending in "/".
+  std::string ExeFolder() const;
+  TForm* MainForm() const { return Main; }
+  void Terminate();
+
+ private:
+  void Adopt(TForm* Form);
+  TForm* Main = nullptr;
+  std::vector<std::unique_ptr<TForm>> Forms;
+  struct TImpl;
+  std::unique_ptr<TImpl> Impl;
+};
+
+extern TApplication* Application;
+
+class TForm {
+ public:
+  TForm();
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  void SetCaption(const std::string& Caption);
+  std::string Caption() const;
+  void SetClientSize(int Width, int Height);  // below the menu bar, above nothing else
+  void SetPosition(int Left, int Top);        // screen position of the window
+  void SetCentred();                          // centred on the screen when first shown
+  void SetBorderStyle(TBorderStyle Style);    // fixed size; system menu and minimize, or a tool window
+  void SetDoubleBuffered(bool On);
+  void SetColor(bool ButtonFace);             // the system's button-face background
+  void SetFont(const TFont& Font);
+
+  void Show();
+  void Hide();
+  void Close();
+  bool Visible() const;
+  // Shows the form modally; returns when it has closed.
+  void ShowModal();
+
+  // Handlers a form overrides; the layer calls them inside Application->Guard.
+  virtual void FormCreate() {}
+  virtual void FormShow() {}
+  virtual void FormClose() {}
+  virtual void FormPaint() {}
+  virtual void KeyDown(int& Key, TShiftState Shift) { (void)Key, (void)Shift; }
+
+  QWidget* Widget() const;  // for the layer and GUI tests
+
+ private:
+  friend class TControl;
+  friend class TMainMenu;
+  struct TImpl;
+  std::unique_ptr<TImpl> Impl;
+};
+
+// A control lives on a form for the form's whole life; positions are in the form's client area.
+class TControl {
+ public:
+  virtual ~TControl();
+  void SetBounds(int Left, int Top, int Width, int Height);
+  void SetVisible(bool On);
+  bool Visible() const;
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  QWidget* Widget() const { return W; }
+
+ protected:
+  TControl(TForm& Owner, QWidget* Widget);
+  TForm& Owner;
+  QWidget* W;
+};
+
+// A raster with a canvas, shown unscaled; created all white the first time its canvas is used.
+class TImage : public TControl {
+ public:
+  explicit TImage(TForm& Owner);
+  ~TImage() override;
+  // Drawing through it marks the image for repainting.
+  TCanvas& Canvas();
+  bool HasPicture() const { return Picture != nullptr; }
+  const TBitmap* Bitmap() const { return Picture.get(); }
+  // A press of a mouse button over the image, with the pixel inside it; presses outside it arrive
+  // while a button is held from a press on it.
+  std::function<void(TMouseButton, TShiftState, int X, int Y)> OnMouseDown;
+
+ private:
+  std::unique_ptr<TBitmap> Picture;
+  std::unique_ptr<TCanvas> PictureCanvas;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TForm& Owner);
+  void SetCaption(const std::string& Caption);
+  std::string Caption() const;
+  void SetFont(const TFont& Font);
+  void SetTransparent(bool On);
+  void SetAutoSize(bool On);            // sized to its text
+  void SetWordWrap(bool On);            // with a fixed size, words wrap inside it
+  void SetCursor(TCursor Cursor);
+  TNotifyEvent OnClick;
+};
+
+// A rectangle with a white fill and a black 1-pixel outline.
+class TShape : public TControl {
+ public:
+  explicit TShape(TForm& Owner);
+  void SetBrushColor(TColor Color);
+  void SetPenColor(TColor Color);
+};
+
+class TButton : public TControl {
+ public:
+  explicit TButton(TForm& Owner);
+  void SetCaption(const std::string& Caption);
+  void SetDefault(bool On);  // Enter presses it
+  TNotifyEvent OnClick;
+};
+
+// A status bar along the form's bottom edge with one simple panel.
+class TStatusBar : public TControl {
+ public:
+  explicit TStatusBar(TForm& Owner);
+  void SetSimpleText(const std::string& Text);
+  std::string SimpleText() const;
+};
+
+class TMenuItem {
+ public:
+  TMenuItem(const std::string& Caption);
+  ~TMenuItem();
+  TNotifyEvent OnClick;
+  void Add(TMenuItem& Item);
+  std::string Caption;
+
+ private:
+  friend class TMainMenu;
+  std::vector<TMenuItem*> Items;
+};
+
+// The form's menu bar; its top-level items are menus.
+class TMainMenu {
+ public:
+  explicit TMainMenu(TForm& Owner);
+  void Add(TMenuItem& Menu);  // builds the bar; call after the menu's items are added
+
+ private:
+  TForm& Owner;
+};
+
+class TTimer {
+ public:
+  explicit TTimer(TForm& Owner);
+  ~TTimer();
+  // Fires every interval while enabled. Enabling an enabled timer, or assigning the interval it
+  // already has, changes nothing; assigning another interval restarts the countdown from now.
+  void SetEnabled(bool On);
+  bool Enabled() const;
+  void SetInterval(int Milliseconds);
+  int Interval() const;
+  TNotifyEvent OnTimer;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> Impl;
+};
+
+// The regular files of one folder whose names match the mask, sorted without regard to case.
+class TFileListBox : public TControl {
+ public:
+  explicit TFileListBox(TForm& Owner);
+  void SetMask(const std::string& Mask);   // e.g. "*.dat", matched without regard to case
+  void SetItemHeight(int Pixels);
+  // Reads the folder's names now. A folder that does not exist raises the I/O error with code 2
+  // (only the last folder is missing) or 3 (a folder above it is missing too).
+  void SetDirectory(const std::string& Folder);
+  std::string Directory() const;
+  std::vector<std::string> Items() const;
+  int ItemIndex() const;
+  void SetItemIndex(int Index);
+  // Folder + name of the selected entry, or empty when none is selected.
+  std::string FileName() const;
+
+ private:
+  std::string Folder;
+};
+
+// The system's file dialogs, with one filter such as "Dat File|*.dat".
+class TFileDialog {
+ public:
+  virtual ~TFileDialog() = default;
+  std::string Filter;
+  std::string FileName;
+  // Runs the dialog; true with FileName set when the user confirmed a name.
+  virtual bool Execute() = 0;
+};
+
+class TOpenDialog : public TFileDialog {
+ public:
+  explicit TOpenDialog(TForm& Owner) : Owner(Owner) {}
+  bool Execute() override;
+
+ private:
+  TForm& Owner;
+};
+
+class TSaveDialog : public TFileDialog {
+ public:
+  explicit TSaveDialog(TForm& Owner) : Owner(Owner) {}
+  bool Execute() override;
+  // Asks before replacing an existing file; Resolve maps the typed name to the file that will be written.
+  bool OverwritePrompt = false;
+  std::function<std::string(const std::string&)> Resolve;
+
+ private:
+  TForm& Owner;
+};
