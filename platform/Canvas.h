@@ -2,6 +2,7 @@
 // No Qt here: the drawing rules are ours, so that every pixel is what the game and the editor ask for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +38,8 @@ class TBitmap {
   TBitmap(int Width, int Height);
   int Width() const { return W; }
   int Height() const { return H; }
-  TColor Pixel(int X, int Y) const { return Data[size_t(Y) * W + X] & 0xFFFFFF; }
-  void SetPixel(int X, int Y, TColor C) { Data[size_t(Y) * W + X] = 0xFF000000u | C; }
+  TColor Pixel(int X, int Y) const { return Data[std::size_t(Y) * W + X] & 0xFFFFFF; }
+  void SetPixel(int X, int Y, TColor C) { Data[std::size_t(Y) * W + X] = 0xFF000000u | C; }
   const uint32_t* Bits() const { return Data.data(); }
   uint32_t* Bits() { return Data.data(); }
 
