@@ -1,9 +1,12 @@
 # The door to the project: make play, make edit, make test. Each installs what it needs first.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 PREFIX ?= $(HOME)/.local/coilrun
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build play edit test bench fuzz install clean
+.PHONY: all deps build play edit test test-gui test-asan test-fuzz bench fuzz install clean
 
 all: build
 
@@ -22,8 +25,37 @@ play: build
 edit: build
 	$(BUILD)/bin/Coilwork
 
-test: build
+# Every test: the main build's (unit, window and end-to-end), the window-free ones again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of the level loader's fuzzer.
+test: test-gui test-asan test-fuzz
+
+test-gui: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+$(ASAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCOIL_GUI=OFF -DCOIL_SANITIZE=ON
+
+test-asan: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+$(FUZZ_BUILD)/build.ninja: | deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_GUI=OFF -DCOIL_FUZZ=ON
+
+test-fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
+	tools/run-fuzz $(FUZZ_BUILD) 30
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
+	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	tools/run-bench $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
