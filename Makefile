@@ -25,9 +25,10 @@ play: build
 edit: build
 	$(BUILD)/bin/Coilwork
 
-# Every test: the main build's (unit, window and end-to-end), the window-free ones again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of the level loader's fuzzer.
-test: test-gui test-asan test-fuzz
+# Every test: a short run of the level loader's fuzzer, the window-free tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the main build's tests (unit, window and end-to-end).
+# The main build's tests run last, so that their summary closes the output.
+test: test-fuzz test-asan test-gui
 
 test-gui: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
