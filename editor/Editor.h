@@ -1,0 +1,38 @@
+// Coilwork's one window: walls drawn with the mouse on the 20 x 20 grid, level files opened and saved.
+#pragma once
+
+#include <string>
+
+#include "Forms.h"
+#include "LevelGrid.h"
+
+// The file a save writes for the name chosen in the save dialog: the name itself when it already ends
+// in ".dat" (any case), otherwise the name with ".dat" added. The dialog asks about this file, too.
+std::string LevelFileName(const std::string& Chosen);
+
+class TEditorForm : public TForm {
+ public:
+  TEditorForm();
+
+  TImage imgField{*this};
+  TStatusBar stb{*this};
+  TMainMenu MainMenu1{*this};
+  TMenuItem Editor1{"Editor"};
+  TMenuItem Open1{"Open"};
+  TMenuItem Save1{"Save"};
+  TMenuItem Exit1{"Exit"};
+  TOpenDialog OpenDialog1{*this};
+  TSaveDialog SaveDialog1{*this};
+
+  void FormCreate() override;
+  void FormPaint() override;
+  void imgFieldMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void Open1Click();
+  void Save1Click();
+  void Exit1Click();
+
+  // The level being drawn; 0 and 1 come from the mouse, any other code only from an opened file.
+  TLevelGrid Field{};
+};
+
+extern TEditorForm* EditorForm;
