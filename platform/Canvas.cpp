@@ -8,14 +8,9 @@ TBitmap::TBitmap(int Width, int Height)
 
 namespace {
 
-// Whether the brush paints pixel (X, Y): every pixel for a solid brush, the lines only for a hatch.
-inline bool OnHatch(TBrushStyle Style, int X, int Y) {
-  switch (Style) {
-    case bsSolid: return true;
-    case bsFDiagonal: return ((X - Y) & 7) == 0;
-    case bsDiagCross: return ((X - Y) & 7) == 0 || ((X + Y) & 7) == 0;
-  }
-  return false;
+// Paints every 8th pixel of Row from the first X in L ... R - 1 with (X - Phase) a multiple of 8.
+inline void PaintLine(uint32_t* Row, int L, int R, int Phase, uint32_t Value) {
+  for (int X = L + ((Phase - L) & 7); X < R; X += 8) Row[X] = Value;
 }
 
 void Fill(TBitmap& B, const TBrush& Brush, int L, int T, int R, int Bo) {
@@ -28,11 +23,14 @@ void Fill(TBitmap& B, const TBrush& Brush, int L, int T, int R, int Bo) {
   uint32_t* Bits = B.Bits();
   for (int Y = T; Y < Bo; ++Y) {
     uint32_t* Row = Bits + size_t(Y) * B.Width();
-    if (Brush.Style == bsSolid) {
-      std::fill(Row + L, Row + R, Value);
-    } else {
-      for (int X = L; X < R; ++X)
-        if (OnHatch(Brush.Style, X, Y)) Row[X] = Value;
+    // The forward diagonal holds the pixels with X - Y a multiple of 8, the other diagonal those with X + Y.
+    switch (Brush.Style) {
+      case bsSolid: std::fill(Row + L, Row + R, Value); break;
+      case bsFDiagonal: PaintLine(Row, L, R, Y, Value); break;
+      case bsDiagCross:
+        PaintLine(Row, L, R, Y, Value);
+        PaintLine(Row, L, R, -Y, Value);
+        break;
     }
   }
 }
