@@ -125,10 +125,14 @@ void EncodeLevel(const TLevelGrid& Grid, unsigned char* Bytes) {
 }
 
 void LoadLevel(const std::string& Path, TLevelGrid& Grid) {
-  // Non-blocking so that a FIFO with no writer is refused below instead of hanging the open.
+  // Refused before opening: opening a device can act on it, and open() fails on a socket with a number that reads as
+  // "I/O error 6". A path that cannot be looked up is left to open(), whose errno names the cause.
+  struct stat St;
+  if (::stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode)) throw InOutError(ioAccessDenied);
+
+  // Non-blocking so that a FIFO put in the file's place since the look-up is refused below instead of hanging the open.
   TFileHandle File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (File.Get() < 0) throw InOutErrorFromErrno(errno, Path);
-  struct stat St;
   if (::fstat(File.Get(), &St) != 0) throw InOutErrorFromErrno(errno, Path);
   if (!S_ISREG(St.st_mode)) throw InOutError(ioAccessDenied);
 
