@@ -1,0 +1,61 @@
+// The level chooser's controls and handlers.
+#include "Unit2.h"
+
+TForm2* Form2 = nullptr;
+
+std::string LevelsFolderBeside(const std::string& ExeFolder) {
+  // Drop the trailing separator, then the last folder's name, whatever its length.
+  std::string Folder = ExeFolder;
+  while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+  std::string::size_type Slash = Folder.rfind('/');
+  std::string Parent = Slash == std::string::npos ? std::string() : Folder.substr(0, Slash + 1);
+  return Parent + "Levels/";
+}
+
+TForm2::TForm2() {
+  SetCaption("Choose Level!!!");
+  SetBorderStyle(bsToolWindow);
+  SetPosition(477, 239);
+  SetClientSize(188, 185);
+  SetFont(TFont{"MS Sans Serif", 8, 0, false});
+
+  FileLstBox.SetBounds(8, 8, 169, 129);
+  FileLstBox.SetItemHeight(13);
+  FileLstBox.SetMask("*.dat");
+
+  btnOk.SetBounds(16, 152, 75, 25);
+  btnOk.SetCaption("Ok");
+  btnOk.SetDefault(true);
+  btnOk.OnClick = [this] { btnOkClick(); };
+
+  // Not bound to Esc: only the button itself or the caption's close button backs out.
+  btnCancel.SetBounds(104, 152, 75, 25);
+  btnCancel.SetCaption("Cancel");
+  btnCancel.OnClick = [this] { btnCancelClick(); };
+}
+
+void TForm2::FormCreate() {
+  ListLevels(LevelsFolderBeside(Application->ExeFolder()));
+}
+
+void TForm2::ListLevels(const std::string& Folder) {
+  LevelsDir = Folder;
+  // A missing folder throws here, leaving the list as it was and nothing selected.
+  FileLstBox.SetDirectory(LevelsDir);
+  if (!FileLstBox.Items().empty()) FileLstBox.SetItemIndex(0);
+}
+
+void TForm2::FormShow() { Confirmed = false; }
+
+void TForm2::btnOkClick() {
+  Confirmed = true;
+  ChosenFile = FileLstBox.FileName();
+  Close();
+}
+
+void TForm2::btnCancelClick() { Close(); }
+
+void TForm2::FormClose() {
+  // Every way out but Ok (Cancel, the caption's close button) chooses nothing.
+  if (!Confirmed) ChosenFile.clear();
+}
