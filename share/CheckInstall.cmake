@@ -1,0 +1,73 @@
+# Installs the build into a scratch prefix and checks the tree: bin/ with the two programs, Levels/ beside it with
+# every shipped level, and menu entries whose programs, icons and metainfo are all there.
+# cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> [-DAPPSTREAMCLI=<appstreamcli>] -P CheckInstall.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE Result OUTPUT_QUIET)
+if(NOT Result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${Result}")
+endif()
+
+set(Faults)
+macro(fault Text)
+  list(APPEND Faults "${Text}")
+endmacro()
+
+# Only the programs: no tools, tests or benchmarks.
+file(GLOB Programs RELATIVE ${PREFIX}/bin ${PREFIX}/bin/*)
+list(SORT Programs)
+if(NOT Programs STREQUAL "Coilrun;Coilwork")
+  fault("bin/ holds '${Programs}', not 'Coilrun;Coilwork'")
+endif()
+
+file(GLOB BuiltLevels RELATIVE ${BUILD_DIR}/Levels ${BUILD_DIR}/Levels/*.dat)
+file(GLOB InstalledLevels RELATIVE ${PREFIX}/Levels ${PREFIX}/Levels/*.dat)
+list(SORT BuiltLevels)
+list(SORT InstalledLevels)
+if(NOT BuiltLevels OR NOT InstalledLevels STREQUAL BuiltLevels)
+  fault("Levels/ holds '${InstalledLevels}', the build made '${BuiltLevels}'")
+endif()
+
+file(GLOB Entries ${PREFIX}/share/applications/*.desktop)
+if(NOT Entries)
+  fault("no menu entries in share/applications")
+endif()
+foreach(Entry ${Entries})
+  get_filename_component(Id ${Entry} NAME_WLE)
+  file(STRINGS ${Entry} Exec REGEX "^Exec=")
+  file(STRINGS ${Entry} Icon REGEX "^Icon=")
+  string(REGEX REPLACE "^Exec=([^ ]*).*" "\\1" Exec "${Exec}")
+  string(REGEX REPLACE "^Icon=" "" Icon "${Icon}")
+  if(NOT EXISTS ${PREFIX}/bin/${Exec})
+    fault("${Id}: Exec=${Exec} is not in bin/")
+  endif()
+  foreach(Icon ${PREFIX}/share/icons/hicolor/scalable/apps/${Icon}.svg ${PREFIX}/share/icons/hicolor/48x48/apps/${Icon}.png)
+    if(NOT EXISTS ${Icon})
+      fault("${Id}: no icon ${Icon}")
+    endif()
+  endforeach()
+  set(Meta ${PREFIX}/share/metainfo/${Id}.metainfo.xml)
+  if(NOT EXISTS ${Meta})
+    fault("${Id}: no metainfo")
+  else()
+    file(READ ${Meta} MetaText)
+    if(NOT MetaText MATCHES "<launchable type=\"desktop-id\">${Id}.desktop</launchable>")
+      fault("${Id}: metainfo does not launch ${Id}.desktop")
+    endif()
+  endif()
+endforeach()
+
+# The software centres' own check of the installed metadata, where the machine has it.
+if(APPSTREAMCLI)
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${PREFIX}
+                  RESULT_VARIABLE Result OUTPUT_VARIABLE Said ERROR_VARIABLE Said)
+  if(NOT Result EQUAL 0)
+    fault("appstreamcli validate-tree: ${Said}")
+  endif()
+endif()
+
+file(REMOVE_RECURSE ${PREFIX})
+if(Faults)
+  list(JOIN Faults "\n  " Text)
+  message(FATAL_ERROR "installed tree:\n  ${Text}")
+endif()
