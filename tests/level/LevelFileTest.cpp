@@ -168,6 +168,13 @@ TOutcome RunInChild(TLimit Limit, const std::function<TOutcome()>& Body) {
   if (Pid < 0) return {0, "", true, "fork failed"};
   if (Pid == 0) {
     ::close(Pipe[0]);
+    // UndefinedBehaviorSanitizer checks the error's type on first use through a pipe; done once here, before the
+    // descriptor table may be filled, its answer is cached.
+    try {
+      throw InOutError(ioTooManyOpenFiles);
+    } catch (const EInOutError& E) {
+      (void)E.ErrorCode();
+    }
     TOutcome Out;
     Out.Fault = ApplyLimit(Limit);
     if (Out.Fault.empty()) {
