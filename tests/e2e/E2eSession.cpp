@@ -79,9 +79,9 @@ struct TCellCounts {
   bool Outline = true;
 };
 
-TCellCounts Count(const TImage& Picture, int X, int Y) {
+TCellCounts Count(const TImage& Picture, int X, int Y, int OriginX = 0, int OriginY = 0) {
   TCellCounts C;
-  const int Left = X * CellPx, Top = Y * CellPx;
+  const int Left = OriginX + X * CellPx, Top = OriginY + Y * CellPx;
   for (int I = 0; I < CellPx; ++I) {
     C.Outline = C.Outline && Picture.At(Left + I, Top) == clBlack && Picture.At(Left + I, Top + CellPx - 1) == clBlack &&
                 Picture.At(Left, Top + I) == clBlack && Picture.At(Left + CellPx - 1, Top + I) == clBlack;
@@ -102,14 +102,14 @@ constexpr int Inside = (CellPx - 2) * (CellPx - 2);
 
 }  // namespace
 
-ECell GameCell(const TImage& Field, int X, int Y) {
-  const TCellCounts C = Count(Field, X, Y);
+ECell GameCell(const TImage& Picture, int X, int Y, int Left, int Top) {
+  const TCellCounts C = Count(Picture, X, Y, Left, Top);
   if (C.Outline && C.Green + C.White == Inside && C.Green > Inside / 2) return ECell::Snake;
   if (C.Outline && C.Blue + C.White == Inside && C.Blue > Inside / 2) return ECell::Food;
   if (C.Outline && C.Silver + C.Black == Inside && C.Silver > Inside / 2 && C.Black > 0) return ECell::Wall;
   for (int J = 2; J < CellPx; ++J)
     for (int I = 2; I < CellPx; ++I)
-      if (Field.At(X * CellPx + I, Y * CellPx + J) != clWhite) return ECell::Other;
+      if (Picture.At(Left + X * CellPx + I, Top + Y * CellPx + J) != clWhite) return ECell::Other;
   return ECell::Empty;
 }
 

@@ -44,7 +44,8 @@ std::string ToString(ECell Cell);
 // A cell of the game's 400 x 400 field picture: walls are black cross-hatching on silver, the snake
 // white lines on green, food white cross-hatching on blue, each with a black outline; empty cells
 // are plain white, apart from the 2-pixel shadow band a left or upper neighbour casts into them.
-ECell GameCell(const TImage& Field, int X, int Y);
+// Left and Top: where the field lies in the picture.
+ECell GameCell(const TImage& Picture, int X, int Y, int Left = 0, int Top = 0);
 // A cell of the editor's grid picture: empty cells are white squares with a black outline, walls
 // black cross-hatching on silver inside the same outline.
 ECell EditorCell(const TImage& Grid, int X, int Y);

@@ -75,10 +75,21 @@ class GameE2E : public testing::Test {
   }
 
   TImage Client() { return X().Grab(Main.X, Main.Y, Main.W, Main.H); }
+  TImage Field() { return X().Grab(Main.X + FieldLeft, Main.Y + FieldTop, 400, 400); }
   static TImage FieldOf(const TImage& C) { return C.Crop(FieldLeft, FieldTop, 400, 400); }
   static TImage LabelsOf(const TImage& C) { return C.Crop(LabelsLeft, LabelsTop, LabelsW, LabelsH); }
   static TImage ScoreOf(const TImage& C) { return C.Crop(416, 16, 184, 40); }
-  TImage Field() { return FieldOf(Client()); }
+  // The window once its repaint has reached the screen whole: the field and the labels are flushed as
+  // separate pieces, and a screenshot may fall between them.
+  TImage Settled() {
+    TImage Last = Client();
+    WaitUntil([&] {
+      TImage Now = Client();
+      std::swap(Now, Last);
+      return Now == Last;
+    }, 1s, 25ms);
+    return Last;
+  }
 
   TWindow OpenChooser() {
     X().Click(Main.X + 184 + 15, Main.Y + 120 + 12);
@@ -95,31 +106,32 @@ class GameE2E : public testing::Test {
     Require(X().WaitGone(Chooser.Id, 5s), "Ok closes the chooser");
     return Picked;
   }
-  // Waits for the first picture of a game: the snake's head at (6, 7).
+  // Waits for the first picture of a game: the snake's head at (6, 7). Returns the whole window.
   TImage WaitFirstPicture() {
-    TImage F;
-    Require(WaitUntil([&] { return GameCell(F = Field(), 6, 7) == ECell::Snake; }, 5s),
+    Require(WaitUntil([&] { return GameCell(Field(), 6, 7) == ECell::Snake; }, 5s),
             "the snake appears with its head at (6, 7)");
-    return F;
+    return Settled();
   }
-  // Waits until the field differs from Before, i.e. the game has stepped.
+  // Waits until the field differs from the one in Before, i.e. the game has stepped; returns the window.
   std::optional<TImage> WaitStep(const TImage& Before, Ms Timeout) {
-    TImage F;
-    if (!WaitUntil([&] { return (F = Field()) != Before; }, Timeout, 5ms)) return std::nullopt;
-    return F;
+    const TImage Old = FieldOf(Before);
+    if (!WaitUntil([&] { return Field() != Old; }, Timeout)) return std::nullopt;
+    return Settled();
   }
   TImage Step(const TImage& Before, const std::string& Key) {
     X().Key(Key);
-    auto F = WaitStep(Before, 2s);
-    Require(F.has_value(), "the key \"" + Key + "\" makes the snake step");
-    return *F;
+    auto C = WaitStep(Before, 2s);
+    Require(C.has_value(), "the key \"" + Key + "\" makes the snake step");
+    return *C;
   }
   void Focus(const TWindow& W) { Require(X().Focus(W.Id), "the window \"" + W.Title + "\" takes the focus"); }
 
-  static int SnakeCells(const TImage& F) {
+  // A cell of the field in a picture of the whole window.
+  static ECell Cell(const TImage& C, int X, int Y) { return GameCell(C, X, Y, FieldLeft, FieldTop); }
+  static int Count(const TImage& C, ECell Kind) {
     int N = 0;
     for (int X = 0; X < GridSize; ++X)
-      for (int Y = 0; Y < GridSize; ++Y) N += GameCell(F, X, Y) == ECell::Snake;
+      for (int Y = 0; Y < GridSize; ++Y) N += Cell(C, X, Y) == Kind;
     return N;
   }
 
@@ -142,13 +154,12 @@ TEST_F(GameE2E, MainWindowIsSnakeCentredFixedAndBlank) {
   EXPECT_EQ(Hints->MinH, 417);
   EXPECT_EQ(Hints->MaxH, 417);
 
-  const TImage C = Client();
+  const TImage C = Settled();
   // The frame around the field, white inside: no picture before the first game.
   EXPECT_EQ(C.At(8, 8), clBlack);
   EXPECT_EQ(C.At(409, 409), clBlack);
   EXPECT_EQ(C.At(8 + 200, 409), clBlack);
-  const TImage F = FieldOf(C);
-  EXPECT_EQ(F.Count(clWhite) + CountNot(LabelsOf(C), clWhite), 400 * 400) << "only the Start label on white";
+  EXPECT_EQ(FieldOf(C).Count(clWhite) + CountNot(LabelsOf(C), clWhite), 400 * 400) << "only the Start label on white";
   EXPECT_GT(CountNot(LabelsOf(C), clWhite), 30) << "the Start label shows";
 }
 
@@ -170,53 +181,51 @@ TEST_F(GameE2E, KeyboardPickShowsTheSnakeAfterASecondAndArrowsTurnIt) {
   // The first step of the first game comes a second after Start: the chooser's keys are not the game's.
   EXPECT_GE(Delay, 900);
   EXPECT_LE(Delay, 3000);
-  for (int X : {4, 5, 6}) EXPECT_EQ(GameCell(First, X, 7), ECell::Snake) << X;
-  EXPECT_EQ(GameCell(First, 0, 0), ECell::Wall) << "the second entry (Down) was loaded";
-  int Food = 0;
-  for (int X = 0; X < GridSize; ++X)
-    for (int Y = 0; Y < GridSize; ++Y) Food += GameCell(First, X, Y) == ECell::Food;
-  EXPECT_EQ(Food, 1);
+  for (int X : {4, 5, 6}) EXPECT_EQ(Cell(First, X, 7), ECell::Snake) << X;
+  EXPECT_EQ(Cell(First, 0, 0), ECell::Wall) << "the second entry (Down) was loaded";
+  EXPECT_EQ(Count(First, ECell::Food), 1);
 
   Focus(Main);
   const auto Up = Clock::now();
-  TImage F = Step(First, "Up");
+  TImage C = Step(First, "Up");
   EXPECT_LT(MsSince(Up), 600) << "an arrow key steps at once";
-  EXPECT_EQ(GameCell(F, 6, 6), ECell::Snake);
-  EXPECT_EQ(GameCell(F, 6, 7), ECell::Snake);
-  F = Step(F, "Left");
-  EXPECT_EQ(GameCell(F, 5, 6), ECell::Snake);
-  EXPECT_EQ(GameCell(F, 6, 6), ECell::Snake);
+  EXPECT_EQ(Cell(C, 6, 6), ECell::Snake);
+  EXPECT_EQ(Cell(C, 6, 7), ECell::Snake);
+  C = Step(C, "Left");
+  EXPECT_EQ(Cell(C, 5, 6), ECell::Snake);
+  EXPECT_EQ(Cell(C, 6, 6), ECell::Snake);
 }
 
 TEST_F(GameE2E, CancelInTheChooserStartsNothing) {
   Launch();
-  const TImage Before = Client();
+  const TImage Before = Settled();
   const TWindow Chooser = OpenChooser();
   X().Click(Chooser.X + 104 + 37, Chooser.Y + 152 + 12);
   ASSERT_TRUE(X().WaitGone(Chooser.Id, 5s));
   X().MoveTo(0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Client() == Before; }, 1s)) << "the window did not come back as it was";
   EXPECT_FALSE(WaitUntil([&] { return Client() != Before; }, 1500ms)) << "something changed after Cancel";
 }
 
 TEST_F(GameE2E, EatingFoodScores) {
   Launch();
-  const TImage AtStart = ScoreOf(Client());
+  const TImage AtStart = ScoreOf(Settled());
   PickWithMouse(FoodRing);
-  TImage F = WaitFirstPicture();
-  ASSERT_EQ(GameCell(F, 10, 3), ECell::Wall) << "the ring level was loaded";
+  TImage C = WaitFirstPicture();
+  ASSERT_EQ(Cell(C, 10, 3), ECell::Wall) << "the ring level was loaded";
   Focus(Main);
   // Food can only be in row 7, so the snake running round it must reach the food. The first step may
   // already have eaten; then the score before is the label's text before any game.
-  TImage Before = SnakeCells(F) == 3 ? ScoreOf(Client()) : AtStart;
-  for (int Steps = 0; SnakeCells(F) == 3 && Steps < 20; ++Steps) {
-    Before = ScoreOf(Client());
-    F = Step(F, "space");
-    if (SnakeCells(F) == 3) {
-      EXPECT_EQ(ScoreOf(Client()), Before) << "the score changed without food";
+  TImage Before = Count(C, ECell::Snake) == 3 ? ScoreOf(C) : AtStart;
+  for (int Steps = 0; Count(C, ECell::Snake) == 3 && Steps < 20; ++Steps) {
+    Before = ScoreOf(C);
+    C = Step(C, "space");
+    if (Count(C, ECell::Snake) == 3) {
+      EXPECT_EQ(ScoreOf(C), Before) << "the score changed without food";
     }
   }
-  ASSERT_EQ(SnakeCells(F), 4) << "the snake grew by one cell";
-  const TImage After = ScoreOf(Client());
+  ASSERT_EQ(Count(C, ECell::Snake), 4) << "the snake grew by one cell";
+  const TImage After = ScoreOf(C);
   EXPECT_NE(After, Before);
   // "Score: 150" is longer than "Score: 0" (and "Score:").
   EXPECT_GT(Ink(After).Width(), Ink(Before).Width() + 10);
@@ -225,16 +234,16 @@ TEST_F(GameE2E, EatingFoodScores) {
 TEST_F(GameE2E, RunningIntoAWallEndsTheGame) {
   Launch();
   PickWithMouse(WallAhead3);
-  TImage F = WaitFirstPicture();
+  TImage C = WaitFirstPicture();
   Focus(Main);
-  F = Step(F, "space");
-  F = Step(F, "space");
-  ASSERT_EQ(GameCell(F, 8, 7), ECell::Snake);
-  ASSERT_EQ(GameCell(F, 9, 7), ECell::Wall);
-  const TImage Before = Client();
+  C = Step(C, "space");
+  C = Step(C, "space");
+  ASSERT_EQ(Cell(C, 8, 7), ECell::Snake);
+  ASSERT_EQ(Cell(C, 9, 7), ECell::Wall);
+  const TImage Before = C;
   X().Key("space");
   ASSERT_TRUE(WaitUntil([&] { return LabelsOf(Client()) != LabelsOf(Before); }, 2s)) << "Game Over shows";
-  const TImage After = Client();
+  const TImage After = Settled();
   // The last picture stays under the labels.
   int Changed = 0;
   for (int Y = FieldTop; Y < FieldTop + 400; ++Y)
@@ -253,17 +262,17 @@ TEST_F(GameE2E, RunningIntoAWallEndsTheGame) {
 
 TEST_F(GameE2E, WallAtTheFirstCellAheadEndsTheGameWithNothingDrawn) {
   Launch();
-  ASSERT_GT(CountNot(LabelsOf(Client()), clWhite), 30) << "Start shows";
+  ASSERT_GT(CountNot(LabelsOf(Settled()), clWhite), 30) << "Start shows";
   const auto Picked = PickWithMouse(WallAt67);
   ASSERT_TRUE(WaitUntil([&] { return Field().Count(clWhite) == 400 * 400; }, 900ms))
       << "the labels hide and the field stays blank";
   EXPECT_LT(MsSince(Picked), 900);
   ASSERT_TRUE(WaitUntil([&] { return CountNot(LabelsOf(Client()), clWhite) > 30; }, 4s)) << "Game Over shows";
   EXPECT_GE(MsSince(Picked), 800) << "the game ended before its first step was due";
-  const TImage C = Client();
-  const TImage F = FieldOf(C);
-  EXPECT_EQ(F.Count(clWhite) + CountNot(LabelsOf(C), clWhite), 400 * 400) << "something of the game was drawn";
-  EXPECT_EQ(GameCell(F, 6, 7), ECell::Empty) << "the level's wall was drawn";
+  const TImage C = Settled();
+  EXPECT_EQ(FieldOf(C).Count(clWhite) + CountNot(LabelsOf(C), clWhite), 400 * 400)
+      << "something of the game was drawn";
+  EXPECT_EQ(Cell(C, 6, 7), ECell::Empty) << "the level's wall was drawn";
 }
 
 TEST_F(GameE2E, TabDoesNothingAndSpaceStepsWithoutTurning) {
@@ -272,28 +281,28 @@ TEST_F(GameE2E, TabDoesNothingAndSpaceStepsWithoutTurning) {
   const TImage First = WaitFirstPicture();
   Focus(Main);
   // In step with the game's own rhythm first, so that a step that comes at once stands out.
-  auto F = WaitStep(First, 3s);
-  ASSERT_TRUE(F);
+  auto C = WaitStep(First, 3s);
+  ASSERT_TRUE(C);
   const auto Stepped = Clock::now();
-  ASSERT_EQ(GameCell(*F, 7, 7), ECell::Snake);
+  ASSERT_EQ(Cell(*C, 7, 7), ECell::Snake);
   X().Key("Tab");
-  EXPECT_FALSE(WaitStep(*F, 500ms)) << "Tab made the snake step";
-  F = WaitStep(*F, 2s);
-  ASSERT_TRUE(F) << "the game stopped stepping";
+  EXPECT_FALSE(WaitStep(*C, 500ms)) << "Tab made the snake step";
+  C = WaitStep(*C, 2s);
+  ASSERT_TRUE(C) << "the game stopped stepping";
   const long long Rhythm = MsSince(Stepped);
   EXPECT_GE(Rhythm, 750);
   EXPECT_LE(Rhythm, 1300);
-  EXPECT_EQ(GameCell(*F, 8, 7), ECell::Snake) << "Tab turned the snake";
+  EXPECT_EQ(Cell(*C, 8, 7), ECell::Snake) << "Tab turned the snake";
 
   const auto Pressed = Clock::now();
-  const TImage Next = Step(*F, "space");
+  const TImage Next = Step(*C, "space");
   EXPECT_LT(MsSince(Pressed), 450) << "space did not step at once";
-  EXPECT_EQ(GameCell(Next, 9, 7), ECell::Snake) << "space turned the snake";
+  EXPECT_EQ(Cell(Next, 9, 7), ECell::Snake) << "space turned the snake";
 }
 
 TEST_F(GameE2E, UnreadableLevelShowsTheErrorBoxAndStartsNothing) {
   Launch();
-  const TImage Before = Client();
+  const TImage Before = Settled();
   PickWithMouse(TooShort);
   auto Box = X().WaitFor("Coilrun", 5s);
   ASSERT_TRUE(Box) << "an error box captioned \"Coilrun\"";
@@ -302,6 +311,7 @@ TEST_F(GameE2E, UnreadableLevelShowsTheErrorBoxAndStartsNothing) {
   ASSERT_TRUE(X().WaitGone(Box->Id, 5s)) << "OK closes the box";
   EXPECT_TRUE(Session->App().Running());
   X().MoveTo(0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Client() == Before; }, 1s)) << "the window did not come back as it was";
   EXPECT_FALSE(WaitUntil([&] { return Client() != Before; }, 1500ms)) << "a game started";
 }
 
@@ -321,14 +331,14 @@ TEST_F(GameE2E, MissingLevelsFolderShowsTheErrorBoxBeforeTheWindow) {
 TEST_F(GameE2E, KeyStormLeavesTheGameSteppingAtItsRhythm) {
   Launch();
   PickWithMouse(OpenField);
-  TImage F = WaitFirstPicture();
+  TImage F = FieldOf(WaitFirstPicture());
   Focus(Main);
 
   // Only Up and Right among the arrows: the snake then never reverses into its neck, and, shorter than
   // the field is wide, never meets its own body, so the game is still running after the storm.
-  const KeySymbol Keys[] = {XK_Up,     XK_Right,  XK_space, XK_a,      XK_Tab,       XK_Return, XK_Escape,
-                         XK_5,      XK_F1,     XK_Home,  XK_Next,   XK_Shift_L,   XK_Control_L, XK_Up,
-                         XK_Right,  XK_z,      XK_BackSpace, XK_Insert};
+  const KeySymbol Keys[] = {XK_Up,  XK_Right, XK_space, XK_a,    XK_Tab,     XK_Return,  XK_Escape,
+                            XK_5,   XK_F1,    XK_Home,  XK_Next, XK_Shift_L, XK_Control_L, XK_Up,
+                            XK_Right, XK_z,   XK_BackSpace, XK_Insert};
   std::mt19937 Random(6);
   constexpr int Taps = 3000;
   for (int I = 0; I < Taps; ++I) {
@@ -340,14 +350,13 @@ TEST_F(GameE2E, KeyStormLeavesTheGameSteppingAtItsRhythm) {
   X().Flush();
 
   // Once the storm has been taken in, steps must come at level 1's 900 ms again (not every 10 ms,
-  // and not never).
+  // and not never). Steps come fast during the storm, so the field is compared raw, not settled.
   std::vector<long long> Intervals;
   auto Last = Clock::now();
   const auto Deadline = Clock::now() + 20s;
   while (Clock::now() < Deadline) {
-    auto Next = WaitStep(F, 3s);
-    ASSERT_TRUE(Next) << "the game stopped stepping after the storm";
-    F = *Next;
+    const TImage Old = F;
+    ASSERT_TRUE(WaitUntil([&] { return (F = Field()) != Old; }, 3s, 5ms)) << "the game stopped stepping";
     Intervals.push_back(MsSince(Last));
     Last = Clock::now();
     const size_t N = Intervals.size();
@@ -359,7 +368,7 @@ TEST_F(GameE2E, KeyStormLeavesTheGameSteppingAtItsRhythm) {
     EXPECT_GE(Intervals[I], 700);
     EXPECT_LE(Intervals[I], 1200);
   }
-  std::cout << "key storm: " << 2 * Taps << " key events; steps after it every " << Intervals[Intervals.size() - 3]
+  std::cout << "key storm: " << 2 * Taps << " key events; then steps every " << Intervals[Intervals.size() - 3]
             << ", " << Intervals[Intervals.size() - 2] << ", " << Intervals.back() << " ms\n";
 }
 
