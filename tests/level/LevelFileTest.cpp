@@ -1,4 +1,4 @@
-// The level file on real files in a scratch folder: its layout, its round trip, and every error of the load and the save.
+// The level file on real files in a scratch folder: layout, round trip, and every error of the load and the save.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -181,7 +181,8 @@ TOutcome RunInChild(TLimit Limit, const std::function<TOutcome()>& Body) {
       ::alarm(5);
       Out = Body();
     }
-    std::string Report = std::to_string(Out.Code) + '\n' + Out.Text + '\n' + (Out.GridKept ? "1" : "0") + '\n' + Out.Fault;
+    std::string Report =
+        std::to_string(Out.Code) + '\n' + Out.Text + '\n' + (Out.GridKept ? "1" : "0") + '\n' + Out.Fault;
     ssize_t Written = ::write(Pipe[1], Report.data(), Report.size());
     ::_exit(Written == static_cast<ssize_t>(Report.size()) ? 0 : 1);
   }

@@ -65,7 +65,8 @@ std::string BrokenRule(const TGameRules& G, int Eaten) {
     for (int Y = 0; Y < GridSize; ++Y) {
       int32_t Code = G.Field[X][Y];
       if (Code == ccBody && !InBody[X][Y]) return "2 outside the body at " + Where({X, Y});
-      if (Code == ccFood && !(FoodShown && G.Food == TGridPoint{X, Y})) return "3 away from the food at " + Where({X, Y});
+      if (Code == ccFood && !(FoodShown && G.Food == TGridPoint{X, Y}))
+        return "3 away from the food at " + Where({X, Y});
       if (X < FoodRange && Y < FoodRange && !Blocks(Code)) RoomLeft = true;
     }
   if (FoodShown) {
