@@ -102,20 +102,21 @@ std::string Play(TGameRules& G, int MaxSteps, TSteer Steer, TGameRun& Run) {
     int32_t LengthWas = G.SnakeLength;
 
     TTickOutcome Outcome = G.Tick();
-    std::string At = "step " + std::to_string(Run.Steps) + ": ";
+    auto At = [&](const std::string& Why) { return "step " + std::to_string(Run.Steps) + ": " + Why; };
     if (!FoodBefore || Blocks(CodeAhead)) {
-      if (Outcome != TTickOutcome::GameOver || G.Playing) return At + "went on into " + Where(Next);
-      if (G.Body[1] != Head || G.SnakeLength != LengthWas) return At + "moved in a step that ended the game";
+      if (Outcome != TTickOutcome::GameOver || G.Playing) return At("went on into " + Where(Next));
+      if (G.Body[1] != Head || G.SnakeLength != LengthWas) return At("moved in a step that ended the game");
       Run.Over = true;
-      return BrokenRule(G, Run.Eaten).empty() ? "" : At + BrokenRule(G, Run.Eaten);
+      std::string Why = BrokenRule(G, Run.Eaten);
+      return Why.empty() ? "" : At(Why);
     }
-    if (G.Body[1] != Next) return At + "head at " + Where(G.Body[1]) + ", not " + Where(Next);
+    if (G.Body[1] != Next) return At("head at " + Where(G.Body[1]) + ", not " + Where(Next));
     bool Ate = Next == FoodWas;
     Run.Eaten += Ate;
-    if (!Ate && CodeAt(G, TailWas) != ccEmpty) return At + "old tail " + Where(TailWas) + " not cleared";
+    if (!Ate && CodeAt(G, TailWas) != ccEmpty) return At("old tail " + Where(TailWas) + " not cleared");
     TTickOutcome Expected = G.NoRoomForFood ? TTickOutcome::GameOver : TTickOutcome::Stepped;
-    if (Outcome != Expected || G.Playing != (Expected == TTickOutcome::Stepped)) return At + "wrong outcome";
-    if (std::string Why = BrokenRule(G, Run.Eaten); !Why.empty()) return At + Why;
+    if (Outcome != Expected || G.Playing != (Expected == TTickOutcome::Stepped)) return At("wrong outcome");
+    if (std::string Why = BrokenRule(G, Run.Eaten); !Why.empty()) return At(Why);
     if (Outcome == TTickOutcome::GameOver) {
       Run.Over = true;
       return "";
