@@ -30,8 +30,11 @@ void WriteLevel(const fs::path& File, int32_t (*Cell)(int X, int Y)) {
 
 // Where things are in the game's client area.
 constexpr int FieldLeft = 9, FieldTop = 9;
-// The part of the field that the Game Over and Start labels cover (client (160, 80) and (184, 120)).
+// The part of the field that the Game Over and Start labels cover (client (160, 80) and (184, 120)),
+// and each label's own part of it, clear of row 7 where the snake starts.
 constexpr int LabelsLeft = 150, LabelsTop = 75, LabelsW = 200, LabelsH = 78;
+constexpr int GameOverLeft = 155, GameOverTop = 78, GameOverW = 190, GameOverH = 38;
+constexpr int StartLeft = 180, StartTop = 118, StartW = 90, StartH = 30;
 
 // The levels of our test tree, in the order the chooser lists them.
 enum ELevel { OpenField, MarkedCorner, FoodRing, WallAhead3, WallAt67, TooShort };
@@ -78,6 +81,8 @@ class GameE2E : public testing::Test {
   TImage Field() { return X().Grab(Main.X + FieldLeft, Main.Y + FieldTop, 400, 400); }
   static TImage FieldOf(const TImage& C) { return C.Crop(FieldLeft, FieldTop, 400, 400); }
   static TImage LabelsOf(const TImage& C) { return C.Crop(LabelsLeft, LabelsTop, LabelsW, LabelsH); }
+  static TImage GameOverOf(const TImage& C) { return C.Crop(GameOverLeft, GameOverTop, GameOverW, GameOverH); }
+  static TImage StartOf(const TImage& C) { return C.Crop(StartLeft, StartTop, StartW, StartH); }
   static TImage ScoreOf(const TImage& C) { return C.Crop(416, 16, 184, 40); }
   // The window once its repaint has reached the screen whole: the field and the labels are flushed as
   // separate pieces, and a screenshot may fall between them.
@@ -160,7 +165,8 @@ TEST_F(GameE2E, MainWindowIsSnakeCentredFixedAndBlank) {
   EXPECT_EQ(C.At(409, 409), clBlack);
   EXPECT_EQ(C.At(8 + 200, 409), clBlack);
   EXPECT_EQ(FieldOf(C).Count(clWhite) + CountNot(LabelsOf(C), clWhite), 400 * 400) << "only the Start label on white";
-  EXPECT_GT(CountNot(LabelsOf(C), clWhite), 30) << "the Start label shows";
+  EXPECT_GT(CountNot(StartOf(C), clWhite), 30) << "the Start label shows";
+  EXPECT_EQ(CountNot(GameOverOf(C), clWhite), 0) << "the Game Over label shows";
 }
 
 TEST_F(GameE2E, KeyboardPickShowsTheSnakeAfterASecondAndArrowsTurnIt) {
@@ -242,8 +248,10 @@ TEST_F(GameE2E, RunningIntoAWallEndsTheGame) {
   ASSERT_EQ(Cell(C, 9, 7), ECell::Wall);
   const TImage Before = C;
   X().Key("space");
-  ASSERT_TRUE(WaitUntil([&] { return LabelsOf(Client()) != LabelsOf(Before); }, 2s)) << "Game Over shows";
+  ASSERT_TRUE(WaitUntil([&] { return LabelsOf(Client()) != LabelsOf(Before); }, 2s)) << "the game did not end";
   const TImage After = Settled();
+  EXPECT_NE(GameOverOf(After), GameOverOf(Before)) << "Game Over does not show";
+  EXPECT_NE(StartOf(After), StartOf(Before)) << "Start does not show";
   // The last picture stays under the labels.
   int Changed = 0;
   for (int Y = FieldTop; Y < FieldTop + 400; ++Y)
@@ -262,14 +270,16 @@ TEST_F(GameE2E, RunningIntoAWallEndsTheGame) {
 
 TEST_F(GameE2E, WallAtTheFirstCellAheadEndsTheGameWithNothingDrawn) {
   Launch();
-  ASSERT_GT(CountNot(LabelsOf(Settled()), clWhite), 30) << "Start shows";
+  ASSERT_GT(CountNot(StartOf(Settled()), clWhite), 30) << "Start shows";
   const auto Picked = PickWithMouse(WallAt67);
   ASSERT_TRUE(WaitUntil([&] { return Field().Count(clWhite) == 400 * 400; }, 900ms))
       << "the labels hide and the field stays blank";
   EXPECT_LT(MsSince(Picked), 900);
-  ASSERT_TRUE(WaitUntil([&] { return CountNot(LabelsOf(Client()), clWhite) > 30; }, 4s)) << "Game Over shows";
+  ASSERT_TRUE(WaitUntil([&] { return CountNot(LabelsOf(Client()), clWhite) > 30; }, 4s)) << "the game did not end";
   EXPECT_GE(MsSince(Picked), 800) << "the game ended before its first step was due";
   const TImage C = Settled();
+  EXPECT_GT(CountNot(GameOverOf(C), clWhite), 30) << "Game Over does not show";
+  EXPECT_GT(CountNot(StartOf(C), clWhite), 30) << "Start does not show";
   EXPECT_EQ(FieldOf(C).Count(clWhite) + CountNot(LabelsOf(C), clWhite), 400 * 400)
       << "something of the game was drawn";
   EXPECT_EQ(Cell(C, 6, 7), ECell::Empty) << "the level's wall was drawn";

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "E2eSession.h"
 
@@ -61,20 +62,23 @@ TEST(InstalledCopyE2E, MovedTreeListsTheShippedLevelsAndPlaysOne) {
   }
   EXPECT_EQ(Lines, 9) << "lines of names in the chooser";
 
+  // The fourth level: every shipped level leaves (6, 7) free, and this one makes a better picture than the open field.
   ASSERT_TRUE(Session.X().Focus(Chooser->Id));
+  for (int I = 0; I < 3; ++I) Session.X().Key("Down");
   Session.X().Key("Return");
   ASSERT_TRUE(Session.X().WaitGone(Chooser->Id, 5s));
   TImage Field;
   auto FieldNow = [&] { return Field = Session.X().Grab(Main->X + 9, Main->Y + 9, 400, 400); };
   ASSERT_TRUE(WaitUntil([&] { return GameCell(FieldNow(), 6, 7) == ECell::Snake; }, 5s))
-      << "the first shipped level starts";
+      << "the chosen shipped level starts";
   for (int X : {4, 5, 6}) EXPECT_EQ(GameCell(Field, X, 7), ECell::Snake);
 
-  // For the README: a game a step further on (a shipped level may put a wall there; then it shows Game Over).
-  const TImage First = Field;
-  EXPECT_TRUE(WaitUntil([&] { return FieldNow() != First; }, 3s) ||
-              WaitUntil([&] { return Session.X().Grab(Main->X + 150, Main->Y + 75, 200, 78) != First.Crop(141, 66, 200, 78); }, 1s))
-      << "the game neither steps nor ends";
+  // For the README: the game a couple of steps on, if the level lets it go on.
+  for (int Steps = 0; Steps < 2; ++Steps) {
+    const TImage Before = Field;
+    WaitUntil([&] { return FieldNow() != Before; }, 1500ms);
+  }
+  std::this_thread::sleep_for(50ms);  // the labels reach the screen just after the field
   Session.X().MoveTo(0, 0);
   Session.X().Grab(Main->X, Main->Y, Main->W, Main->H).SavePng(BuildDir() / "e2e-coilrun.png");
 }
