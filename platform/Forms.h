@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ enum TCursor { crDefault, crHandPoint };
 constexpr int VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32;
 constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
 
+// Raised when the system refuses a resource such as a timer.
+class EOutOfResources : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct TFont {
   std::string Name = "MS Sans Serif";
   int PointSize = 8;   // used when PixelHeight is 0
@@ -37,7 +44,7 @@ struct TFont {
 
 // The error box's rules, open to tests.
 // The program's title: the executable's name without folder and without everything from its first
-// full stop on, every character after the first in lower case.
+// full stop on, the first character in upper case and every one after it in lower case (coilrun -> Coilrun).
 std::string ApplicationTitle(const std::string& ExePath);
 // The text shown for an exception: a full stop is added when the text is not empty and its last
 // character's code is above that of the full stop.
@@ -101,8 +108,10 @@ class TForm {
   void Hide();
   void Close();
   bool Visible() const;
-  // Shows the form modally; returns when it has closed.
+  // Shows the form modally; returns when it has closed (or been hidden: that closes it too).
   void ShowModal();
+  // Asks for the client area to be painted again: FormPaint runs at the next paint.
+  void Invalidate();
 
   // Handlers a form overrides; the layer calls them inside Application->Guard.
   virtual void FormCreate() {}
@@ -111,12 +120,17 @@ class TForm {
   virtual void FormPaint() {}
   virtual void KeyDown(int& Key, TShiftState Shift) { (void)Key, (void)Shift; }
 
-  QWidget* Widget() const;  // for the layer and GUI tests
+  QWidget* Widget() const;        // the window, for the layer and GUI tests
+  QWidget* ClientWidget() const;  // the client area that holds the controls
 
  private:
   friend class TControl;
   friend class TMainMenu;
-  struct TImpl;
+  friend class TButton;
+  friend class TStatusBar;
+  friend class TFormWindow;
+  friend class TClientArea;
+  struct TImpl;  // the Qt side, defined where Qt is
   std::unique_ptr<TImpl> Impl;
 };
 
@@ -133,6 +147,8 @@ class TControl {
 
  protected:
   TControl(TForm& Owner, QWidget* Widget);
+  // Runs after SetBounds, for controls that size or place themselves.
+  virtual void BoundsChanged() {}
   TForm& Owner;
   QWidget* W;
 };
@@ -166,6 +182,9 @@ class TLabel : public TControl {
   void SetWordWrap(bool On);            // with a fixed size, words wrap inside it
   void SetCursor(TCursor Cursor);
   TNotifyEvent OnClick;
+
+ protected:
+  void BoundsChanged() override;  // an auto-sized label keeps its place and takes its text's size
 };
 
 // A rectangle with a white fill and a black 1-pixel outline.
@@ -190,6 +209,9 @@ class TStatusBar : public TControl {
   explicit TStatusBar(TForm& Owner);
   void SetSimpleText(const std::string& Text);
   std::string SimpleText() const;
+
+ protected:
+  void BoundsChanged() override;
 };
 
 class TMenuItem {
@@ -249,7 +271,11 @@ class TFileListBox : public TControl {
   std::string FileName() const;
 
  private:
-  std::string Folder;
+  // Replaces the list with From's matching names; throws, leaving the list as it was, if From can't be read.
+  void ReadNames(const std::string& From);
+  std::string Folder;  // without a trailing "/"; at first the folder current at creation
+  std::string Mask = "*";
+  std::vector<std::string> Names;
 };
 
 // The system's file dialogs, with one filter such as "Dat File|*.dat".

@@ -1,0 +1,363 @@
+// The controls a form holds: image, label, shape, button, status bar, main menu, and the timer.
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "FormsQt.h"
+
+// ---- any control ----
+
+TControl::TControl(TForm& Owner, QWidget* Widget) : Owner(Owner), W(Widget) {
+  W->setParent(Owner.Impl->Client);
+  // Later controls lie on top of earlier ones.
+  W->raise();
+  W->show();
+}
+
+TControl::~TControl() {
+  auto& Bottom = Owner.Impl->BottomAligned;
+  Bottom.erase(std::remove(Bottom.begin(), Bottom.end(), W), Bottom.end());
+  if (Owner.Impl->DefaultButton == W) Owner.Impl->DefaultButton = nullptr;
+  delete W;
+}
+
+void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+  W->setGeometry(Left, Top, Width, Height);
+  BoundsChanged();
+}
+
+void TControl::SetVisible(bool On) { W->setVisible(On); }
+// The control's own setting, whether or not its form is showing.
+bool TControl::Visible() const { return !W->isHidden(); }
+
+// ---- image ----
+
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton Button) {
+  switch (Button) {
+    case Qt::LeftButton: return mbLeft;
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbOther;
+  }
+}
+
+class TImageWidget : public QWidget {
+ public:
+  explicit TImageWidget(TImage& Image) : Image(Image) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const TBitmap* B = Image.Bitmap();
+    if (!B || B->Width() == 0 || B->Height() == 0) return;
+    const QImage Picture(reinterpret_cast<const uchar*>(B->Bits()), B->Width(), B->Height(), B->Width() * 4,
+                         QImage::Format_RGB32);
+    QPainter P(this);
+    // Unscaled; on a scaled screen every pixel becomes a square of whole device pixels, never blurred.
+    P.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    P.drawImage(QPoint(0, 0), Picture);
+  }
+  void mousePressEvent(QMouseEvent* E) override { Press(E); }
+  // A double click's second press is a press like any other.
+  void mouseDoubleClickEvent(QMouseEvent* E) override { Press(E); }
+
+ private:
+  void Press(QMouseEvent* E) {
+    E->accept();
+    if (!Image.OnMouseDown) return;
+    // While a button is held from a press here, presses elsewhere come here too, with outside coordinates.
+    const int X = static_cast<int>(std::floor(E->position().x()));
+    const int Y = static_cast<int>(std::floor(E->position().y()));
+    const TMouseButton Button = ButtonOf(E->button());
+    const TShiftState Shift = ShiftOf(E->modifiers());
+    Deliver([&] {
+      if (Image.OnMouseDown) Image.OnMouseDown(Button, Shift, X, Y);
+    });
+  }
+
+  TImage& Image;
+};
+
+}  // namespace
+
+TImage::TImage(TForm& Owner) : TControl(Owner, new TImageWidget(*this)) {}
+
+TImage::~TImage() = default;
+
+TCanvas& TImage::Canvas() {
+  if (!Picture) {
+    Picture = std::make_unique<TBitmap>(W->width(), W->height());
+    PictureCanvas = std::make_unique<TCanvas>(*Picture);
+    // From now on the picture covers the control, so what lies beneath needs no painting.
+    W->setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  W->update();
+  return *PictureCanvas;
+}
+
+// ---- label ----
+
+namespace {
+
+class TLabelWidget : public QLabel {
+ public:
+  explicit TLabelWidget(TLabel& Label) : Label(Label) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAutoFillBackground(true);
+  }
+  bool AutoSize = true;
+  void Fit() {
+    if (!AutoSize) return;
+    if (wordWrap()) resize(width(), heightForWidth(width()));
+    else resize(sizeHint());
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* E) override {
+    E->accept();
+    if (E->button() == Qt::LeftButton) Pressed = true;
+  }
+  // A click is a left press and release on the label.
+  void mouseReleaseEvent(QMouseEvent* E) override {
+    E->accept();
+    if (E->button() != Qt::LeftButton || !Pressed) return;
+    Pressed = false;
+    if (!rect().contains(E->position().toPoint())) return;
+    Deliver([this] {
+      if (Label.OnClick) Label.OnClick();
+    });
+  }
+  void changeEvent(QEvent* E) override {
+    QLabel::changeEvent(E);
+    if (E->type() == QEvent::FontChange) Fit();
+  }
+
+ private:
+  TLabel& Label;
+  bool Pressed = false;
+};
+
+TLabelWidget& LabelOf(QWidget* W) { return *static_cast<TLabelWidget*>(W); }
+
+}  // namespace
+
+TLabel::TLabel(TForm& Owner) : TControl(Owner, new TLabelWidget(*this)) {}
+
+void TLabel::SetCaption(const std::string& Caption) {
+  LabelOf(W).setText(ToQString(Caption));
+  LabelOf(W).Fit();
+}
+
+std::string TLabel::Caption() const { return FromQString(LabelOf(W).text()); }
+
+void TLabel::SetFont(const TFont& Font) {
+  W->setFont(ToQFont(Font));
+  LabelOf(W).Fit();
+}
+
+void TLabel::SetTransparent(bool On) { W->setAutoFillBackground(!On); }
+
+void TLabel::SetAutoSize(bool On) {
+  LabelOf(W).AutoSize = On;
+  LabelOf(W).Fit();
+}
+
+void TLabel::SetWordWrap(bool On) {
+  LabelOf(W).setWordWrap(On);
+  LabelOf(W).Fit();
+}
+
+void TLabel::SetCursor(TCursor Cursor) {
+  if (Cursor == crHandPoint) W->setCursor(Qt::PointingHandCursor);
+  else W->unsetCursor();
+}
+
+void TLabel::BoundsChanged() { LabelOf(W).Fit(); }
+
+// ---- shape ----
+
+namespace {
+
+class TShapeWidget : public QWidget {
+ public:
+  TShapeWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+  TColor Brush = clWhite, Pen = clBlack;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter P(this);
+    P.fillRect(rect(), QColor::fromRgb(Pen));
+    if (width() > 2 && height() > 2) P.fillRect(rect().adjusted(1, 1, -1, -1), QColor::fromRgb(Brush));
+  }
+};
+
+}  // namespace
+
+TShape::TShape(TForm& Owner) : TControl(Owner, new TShapeWidget) {}
+
+void TShape::SetBrushColor(TColor Color) {
+  static_cast<TShapeWidget*>(W)->Brush = Color;
+  W->update();
+}
+
+void TShape::SetPenColor(TColor Color) {
+  static_cast<TShapeWidget*>(W)->Pen = Color;
+  W->update();
+}
+
+// ---- button ----
+
+TButton::TButton(TForm& Owner) : TControl(Owner, new QPushButton) {
+  auto* B = static_cast<QPushButton*>(W);
+  // Enter presses the button that has the focus; the form's key handling presses the default one otherwise.
+  B->setAutoDefault(true);
+  QObject::connect(B, &QPushButton::clicked, [this] {
+    Deliver([this] {
+      if (OnClick) OnClick();
+    });
+  });
+}
+
+void TButton::SetCaption(const std::string& Caption) { static_cast<QPushButton*>(W)->setText(ToQString(Caption)); }
+
+void TButton::SetDefault(bool On) {
+  auto* B = static_cast<QPushButton*>(W);
+  B->setDefault(On);
+  QPushButton*& Default = Owner.Impl->DefaultButton;
+  if (On) {
+    if (Default && Default != B) Default->setDefault(false);
+    Default = B;
+  } else if (Default == B) {
+    Default = nullptr;
+  }
+}
+
+// ---- status bar ----
+
+namespace {
+
+class TStatusWidget : public QStatusBar {
+ public:
+  TStatusWidget() {
+    setSizeGripEnabled(false);
+    Text = new QLabel;
+    Text->setTextFormat(Qt::PlainText);
+    addWidget(Text, 1);
+  }
+  QLabel* Text;
+};
+
+}  // namespace
+
+TStatusBar::TStatusBar(TForm& Owner) : TControl(Owner, new TStatusWidget) {
+  W->resize(W->width(), 19);
+  Owner.Impl->BottomAligned.push_back(W);
+  Owner.Impl->AlignBottom();
+}
+
+void TStatusBar::SetSimpleText(const std::string& Text) {
+  static_cast<TStatusWidget*>(W)->Text->setText(ToQString(Text));
+}
+
+std::string TStatusBar::SimpleText() const { return FromQString(static_cast<TStatusWidget*>(W)->Text->text()); }
+
+// Along the bottom edge whatever the bounds say: only the height is taken.
+void TStatusBar::BoundsChanged() { Owner.Impl->AlignBottom(); }
+
+// ---- main menu ----
+
+TMenuItem::TMenuItem(const std::string& Caption) : Caption(Caption) {}
+TMenuItem::~TMenuItem() = default;
+void TMenuItem::Add(TMenuItem& Item) { Items.push_back(&Item); }
+
+TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
+  TForm::TImpl& I = *Owner.Impl;
+  if (I.MenuBar) return;
+  I.MenuBar = new QMenuBar(I.Window);
+  // Inside the window, as the client area's size and the window's height assume.
+  I.MenuBar->setNativeMenuBar(false);
+  I.Layout->setMenuBar(I.MenuBar);
+}
+
+void TMainMenu::Add(TMenuItem& Menu) {
+  std::function<void(QWidget*, TMenuItem&)> Build = [&Build](QWidget* Into, TMenuItem& Item) {
+    if (Item.Caption == "-") {
+      if (auto* M = qobject_cast<QMenu*>(Into)) M->addSeparator();
+      return;
+    }
+    if (!Item.Items.empty()) {
+      auto* Sub = new QMenu(ToQString(Item.Caption), Into);
+      for (TMenuItem* Child : Item.Items) Build(Sub, *Child);
+      if (auto* Bar = qobject_cast<QMenuBar*>(Into)) Bar->addMenu(Sub);
+      else static_cast<QMenu*>(Into)->addMenu(Sub);
+      return;
+    }
+    auto* Action = new QAction(ToQString(Item.Caption), Into);
+    TMenuItem* Target = &Item;
+    QObject::connect(Action, &QAction::triggered, [Target] {
+      Deliver([Target] {
+        if (Target->OnClick) Target->OnClick();
+      });
+    });
+    Into->addAction(Action);
+  };
+  Build(Owner.Impl->MenuBar, Menu);
+}
+
+// ---- timer ----
+
+struct TTimer::TImpl {
+  QTimer Timer;
+  bool Enabled = false;
+  int Interval = 1000;
+  void Start() {
+    if (Interval <= 0) {
+      Timer.stop();
+      return;
+    }
+    Timer.start(Interval);
+    if (!Timer.isActive() || Timer.timerId() == -1) throw EOutOfResources("Not enough timers available");
+  }
+};
+
+TTimer::TTimer(TForm& Owner) : Impl(std::make_unique<TImpl>()) {
+  // A coarse timer may fire several milliseconds early; the game's rhythm wants each step on time.
+  Impl->Timer.setTimerType(Qt::PreciseTimer);
+  Impl->Timer.setParent(Owner.Widget());
+  QObject::connect(&Impl->Timer, &QTimer::timeout, [this] {
+    Deliver([this] {
+      if (OnTimer) OnTimer();
+    });
+  });
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool On) {
+  if (On == Impl->Enabled) return;
+  Impl->Enabled = On;
+  if (On) Impl->Start();
+  else Impl->Timer.stop();
+}
+
+bool TTimer::Enabled() const { return Impl->Enabled; }
+
+// Qt restarts the countdown on every setInterval, even for the same value; here only a new value does.
+void TTimer::SetInterval(int Milliseconds) {
+  if (Milliseconds == Impl->Interval) return;
+  Impl->Interval = Milliseconds;
+  if (Impl->Enabled) Impl->Start();
+}
+
+int TTimer::Interval() const { return Impl->Interval; }

@@ -1,0 +1,50 @@
+// The Qt side of the window layer, shared by its sources and open to the layer's own tests.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Forms.h"
+
+class QEventLoop;
+class QMenuBar;
+class QPushButton;
+class QVBoxLayout;
+
+// Runs a handler for Qt: whatever it throws ends in the error box. If the error box itself throws, the
+// program stops here rather than let the exception cross Qt's event dispatch.
+void Deliver(const std::function<void()>& Handler) noexcept;
+
+QString ToQString(const std::string& Text);
+std::string FromQString(const QString& Text);
+// File names travel as the system's bytes, which need not be valid text.
+QString ToQFileName(const std::string& Name);
+std::string FromQFileName(const QString& Name);
+
+QFont ToQFont(const TFont& Font);
+TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers);
+// The virtual-key code the programs see for a Qt key.
+int VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Modifiers);
+// "Dat File|*.dat|All|*.*" -> "Dat File (*.dat);;All (*.*)".
+QString QtNameFilters(const std::string& Filter);
+
+struct TForm::TImpl {
+  QWidget* Window = nullptr;  // the top-level widget; owns everything below
+  QWidget* Client = nullptr;  // the client area: parent of every control
+  QVBoxLayout* Layout = nullptr;
+  QMenuBar* MenuBar = nullptr;
+  QPushButton* DefaultButton = nullptr;
+  std::vector<QWidget*> BottomAligned;  // status bars, kept along the client's bottom edge
+  QEventLoop* ModalLoop = nullptr;
+  bool Centred = false;
+  bool PlacedOnce = false;
+  bool Closing = false;   // inside close(): its FormClose has run or is running
+  bool Painting = false;
+  bool DoubleBuffered = false;
+  void AlignBottom();
+};
