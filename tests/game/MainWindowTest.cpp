@@ -404,15 +404,23 @@ TEST_F(MainWindow, UnreadableLevelShowsItsErrorAndStartsNothing) {
   EXPECT_EQ(Score(), "Score:");
 }
 
-// The one test on the real timer: the first step a second after Start, a key's step at once.
-TEST_F(MainWindow, RealTimerStepsAfterASecondAndAtOnceOnAKey) {
+// The one test on the real timer: the first game's first step a second after Start, a later game's at
+// the running timer's next tick, and a key's step at once.
+TEST_F(MainWindow, RealTimerRhythm) {
   QElapsedTimer Clock;
-  ClickStartAndOk(OpenLevel);
+  ClickStartAndOk(WallAheadLevel);
   Clock.start();
   QTest::qWait(700);
-  EXPECT_FALSE(Form1->imgField.HasPicture()) << "the first step comes after 1000 ms";
-  ASSERT_TRUE(WaitUntil([] { return Form1->imgField.HasPicture(); }, 5000));
+  EXPECT_FALSE(Form1->lblGameover.Visible()) << "the first step comes after 1000 ms";
+  ASSERT_TRUE(WaitUntil([] { return Form1->lblGameover.Visible(); }, 5000));
   EXPECT_GE(Clock.elapsed(), 900);
+
+  // That tick set level 1's 900 ms; half of it later a new game starts, and does not restart the timer.
+  Clock.restart();
+  QTest::qWait(450);
+  ClickStartAndOk(OpenLevel);
+  ASSERT_TRUE(WaitUntil([] { return Form1->imgField.HasPicture(); }, 5000));
+  EXPECT_LT(Clock.elapsed(), 900 + 250) << "the first step comes at the running timer's next tick";
 
   std::vector<uint32_t> First = PictureBits();
   Clock.restart();
