@@ -61,15 +61,19 @@ void TImage::SavePng(const std::filesystem::path& File) const {
     throw std::runtime_error("cannot write " + File.string());
 }
 
-std::string ToString(ECell Cell) {
+std::ostream& operator<<(std::ostream& Out, ECell Cell) {
   switch (Cell) {
-    case ECell::Empty: return "empty";
-    case ECell::Wall: return "wall";
-    case ECell::Snake: return "snake";
-    case ECell::Food: return "food";
-    case ECell::Other: return "other";
+    case ECell::Empty: return Out << "empty";
+    case ECell::Wall: return Out << "wall";
+    case ECell::Snake: return Out << "snake";
+    case ECell::Food: return Out << "food";
+    case ECell::Other: return Out << "other";
   }
-  return "?";
+  return Out << "?";
+}
+
+std::ostream& operator<<(std::ostream& Out, const TImage& Picture) {
+  return Out << "picture " << Picture.W << "x" << Picture.H;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "LevelGrid.h"
@@ -39,7 +40,9 @@ constexpr uint32_t clWhite = 0xFFFFFF, clBlack = 0x000000, clSilver = 0xC0C0C0, 
 constexpr int CellPx = 20;
 
 enum class ECell { Empty, Wall, Snake, Food, Other };
-std::string ToString(ECell Cell);
+std::ostream& operator<<(std::ostream& Out, ECell Cell);
+// For failure messages: a picture's size, not its pixels.
+std::ostream& operator<<(std::ostream& Out, const TImage& Picture);
 
 // A cell of the game's 400 x 400 field picture: walls are black cross-hatching on silver, the snake
 // white lines on green, food white cross-hatching on blue, each with a black outline; empty cells

@@ -126,7 +126,7 @@ TEST_F(EditorE2E, SaveThroughTheDialogWritesTheDrawing) {
   }
   // For the README: the editor with a few walls.
   X().MoveTo(0, 0);
-  X().Grab(Main.X, Main.Y, Main.W, Main.H).SavePng(BuildDir() / "e2e-coilwork.png");
+  X().GrabSettled(Main.X, Main.Y, Main.W, Main.H).SavePng(BuildDir() / "e2e-coilwork.png");
   const fs::path Saved = Work.Path() / "saved";
   fs::create_directories(Saved);
   Menu(miSave);

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 #include "E2eSession.h"
 
@@ -84,17 +83,7 @@ class GameE2E : public testing::Test {
   static TImage GameOverOf(const TImage& C) { return C.Crop(GameOverLeft, GameOverTop, GameOverW, GameOverH); }
   static TImage StartOf(const TImage& C) { return C.Crop(StartLeft, StartTop, StartW, StartH); }
   static TImage ScoreOf(const TImage& C) { return C.Crop(416, 16, 184, 40); }
-  // The window once its repaint has reached the screen whole: the field and the labels are flushed as
-  // separate pieces, and a screenshot may fall between them.
-  TImage Settled() {
-    TImage Last = Client();
-    WaitUntil([&] {
-      TImage Now = Client();
-      std::swap(Now, Last);
-      return Now == Last;
-    }, 1s, 25ms);
-    return Last;
-  }
+  TImage Settled() { return X().GrabSettled(Main.X, Main.Y, Main.W, Main.H); }
 
   TWindow OpenChooser() {
     X().Click(Main.X + 184 + 15, Main.Y + 120 + 12);

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "E2eSession.h"
 
@@ -62,7 +61,8 @@ TEST(InstalledCopyE2E, MovedTreeListsTheShippedLevelsAndPlaysOne) {
   }
   EXPECT_EQ(Lines, 9) << "lines of names in the chooser";
 
-  // The fourth level: every shipped level leaves (6, 7) free, and this one makes a better picture than the open field.
+  // The fourth entry: every shipped level leaves (6, 7) free, and a designed one makes a better picture
+  // than the open field.
   ASSERT_TRUE(Session.X().Focus(Chooser->Id));
   for (int I = 0; I < 3; ++I) Session.X().Key("Down");
   Session.X().Key("Return");
@@ -78,9 +78,8 @@ TEST(InstalledCopyE2E, MovedTreeListsTheShippedLevelsAndPlaysOne) {
     const TImage Before = Field;
     WaitUntil([&] { return FieldNow() != Before; }, 1500ms);
   }
-  std::this_thread::sleep_for(50ms);  // the labels reach the screen just after the field
   Session.X().MoveTo(0, 0);
-  Session.X().Grab(Main->X, Main->Y, Main->W, Main->H).SavePng(BuildDir() / "e2e-coilrun.png");
+  Session.X().GrabSettled(Main->X, Main->Y, Main->W, Main->H).SavePng(BuildDir() / "e2e-coilrun.png");
 }
 
 }  // namespace

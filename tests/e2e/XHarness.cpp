@@ -424,4 +424,16 @@ TImage TDisplay::Grab(int X, int Y, int W, int H) {
   return Shot;
 }
 
+TImage TDisplay::GrabSettled(int X, int Y, int W, int H) {
+  TImage Last = Grab(X, Y, W, H);
+  WaitUntil(
+      [&] {
+        TImage Now = Grab(X, Y, W, H);
+        std::swap(Now, Last);
+        return Now == Last;
+      },
+      Ms(1000), Ms(25));
+  return Last;
+}
+
 }  // namespace e2e

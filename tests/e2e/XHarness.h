@@ -143,6 +143,9 @@ class TDisplay {
   void Type(const std::string& Text);
 
   TImage Grab(int X, int Y, int W, int H);
+  // A repaint reaches the screen in pieces (a window's parts are flushed one by one), and a screenshot
+  // may fall between them: this one waits until two grabs a moment apart agree.
+  TImage GrabSettled(int X, int Y, int W, int H);
 
  private:
   struct TKey {
