@@ -86,9 +86,10 @@ struct TCellCounts {
 TCellCounts Count(const TImage& Picture, int X, int Y, int OriginX = 0, int OriginY = 0) {
   TCellCounts C;
   const int Left = OriginX + X * CellPx, Top = OriginY + Y * CellPx;
+  const int Right = Left + CellPx - 1, Bottom = Top + CellPx - 1;
   for (int I = 0; I < CellPx; ++I) {
-    C.Outline = C.Outline && Picture.At(Left + I, Top) == clBlack && Picture.At(Left + I, Top + CellPx - 1) == clBlack &&
-                Picture.At(Left, Top + I) == clBlack && Picture.At(Left + CellPx - 1, Top + I) == clBlack;
+    C.Outline = C.Outline && Picture.At(Left + I, Top) == clBlack && Picture.At(Left + I, Bottom) == clBlack &&
+                Picture.At(Left, Top + I) == clBlack && Picture.At(Right, Top + I) == clBlack;
   }
   for (int J = 1; J < CellPx - 1; ++J)
     for (int I = 1; I < CellPx - 1; ++I) {
