@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 #include "PlatformTest.h"
 
 namespace {
@@ -239,6 +241,29 @@ TEST_F(Form, FormPaintDrawsIntoTheImageWhichShowsItsPixelsAndAnEmptyImageShowsWh
   EXPECT_EQ(At(150, 0), clWhite);  // the raster starts white
   EXPECT_EQ(At(30, 30), clWhite);  // the frame's fill, through the empty image
   EXPECT_EQ(At(0, 30), clBlack);   // the frame's outline
+}
+
+// Also run on a screen of 144 dpi, where Qt would scale by 1.5 unless told to keep to whole pixels.
+TEST_F(Form, ImagePixelsAreWholeSquaresOnAnyScreen) {
+  struct THatchForm : TForm {
+    TImage Image{*this};
+    THatchForm() {
+      SetClientSize(40, 40);
+      Image.SetBounds(0, 0, 40, 40);
+      TCanvas& C = Image.Canvas();
+      C.Brush = {clBlack, bsDiagCross};
+      C.FillRect({0, 0, 40, 40});
+    }
+  } F;
+  ShowActive(F);
+  const qreal Ratio = F.Widget()->devicePixelRatioF();
+  ASSERT_EQ(Ratio, std::round(Ratio));
+  const int Scale = int(Ratio);
+  const QImage Shot = F.Image.Widget()->grab().toImage();
+  ASSERT_EQ(Shot.size(), QSize(40 * Scale, 40 * Scale));
+  for (int Y = 0; Y < Shot.height(); ++Y)
+    for (int X = 0; X < Shot.width(); ++X)
+      ASSERT_EQ(Shot.pixel(X, Y) & 0xFFFFFF, F.Image.Bitmap()->Pixel(X / Scale, Y / Scale)) << X << ", " << Y;
 }
 
 TEST_F(Form, ClientSizeExcludesTheMenuBarAndTheStatusBarKeepsToTheBottom) {
