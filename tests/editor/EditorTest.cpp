@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -76,27 +77,36 @@ testing::AssertionResult ShowsEmpty(int X, int Y) {
 testing::AssertionResult ShowsWall(int X, int Y) {
   const auto P = CellPixels(X, Y);
   auto At = [&](int I, int J) { return P[J * 20 + I]; };
-  int Blacks = 0, Silvers = 0;
+  auto InsideBlack = [&](int I, int J) { return I > 0 && J > 0 && I < 19 && J < 19 && At(I, J) == Black; };
+  int Blacks = 0, Silvers = 0, OnDownLines = 0, OnUpLines = 0;
   for (int J = 0; J < 20; ++J)
     for (int I = 0; I < 20; ++I) {
       if (OnOutline(I, J)) {
         if (At(I, J) != Black) return testing::AssertionFailure() << "outline broken at " << I << ", " << J;
         continue;
       }
-      if (At(I, J) == Black) ++Blacks;
-      else if (At(I, J) == Silver) ++Silvers;
-      else return testing::AssertionFailure() << "inside pixel " << I << ", " << J << " is " << std::hex << At(I, J);
-      if (At(I, J) != Black) continue;
+      if (At(I, J) == Silver) {
+        ++Silvers;
+        continue;
+      }
+      if (At(I, J) != Black)
+        return testing::AssertionFailure() << "inside pixel " << I << ", " << J << " is " << std::hex << At(I, J);
+      ++Blacks;
       // Every hatch pixel lies on a line running on in one diagonal or the other.
-      const bool Down = At(I - 1, J - 1) == Black || At(I + 1, J + 1) == Black;
-      const bool Up = At(I + 1, J - 1) == Black || At(I - 1, J + 1) == Black;
-      if (!Down && !Up) return testing::AssertionFailure() << "stray black pixel at " << I << ", " << J;
+      const bool Down = InsideBlack(I - 1, J - 1) || InsideBlack(I + 1, J + 1);
+      const bool Up = InsideBlack(I + 1, J - 1) || InsideBlack(I - 1, J + 1);
+      OnDownLines += Down;
+      OnUpLines += Up;
+      if (At(I - 1, J - 1) != Black && At(I + 1, J + 1) != Black && At(I + 1, J - 1) != Black &&
+          At(I - 1, J + 1) != Black)
+        return testing::AssertionFailure() << "stray black pixel at " << I << ", " << J;
     }
   for (int J = 1; J < 19; ++J)
     for (int I = 1; I + 8 < 19; ++I)
       if (At(I, J) != At(I + 8, J)) return testing::AssertionFailure() << "hatch not 8-periodic at " << I << ", " << J;
-  if (Blacks < 40 || Silvers < 150)
-    return testing::AssertionFailure() << Blacks << " black and " << Silvers << " silver inside pixels";
+  if (OnDownLines < 20 || OnUpLines < 20 || Silvers < 150)
+    return testing::AssertionFailure() << Blacks << " black pixels inside, " << OnDownLines << " on lines down, "
+                                       << OnUpLines << " on lines up; " << Silvers << " silver";
   return testing::AssertionSuccess();
 }
 
@@ -130,13 +140,22 @@ QPushButton* ButtonOfRole(QWidget* Dialog, QDialogButtonBox::ButtonRole Role) {
 // instead of hanging when a dialog is left unanswered or an unexpected one stays open.
 class TDialogScript {
  public:
-  // A file dialog: type the name into its name field and press its accept button.
+  // A file dialog: go to the current folder, type the name into the name field, press the accept
+  // button. Names are typed relative to the folder shown, as a user would: a typed absolute path
+  // makes the dialog select every folder on the way as the letters come. The dialog itself opens
+  // in whatever folder the last one showed.
   TDialogScript& Type(const std::string& Name) {
     Steps.push_back({true, [Name](QWidget* W) {
+                       static_cast<QFileDialog*>(W)->setDirectory(QDir::currentPath());
                        auto* Edit = W->findChild<QLineEdit*>("fileNameEdit");
                        if (!Edit) Edit = W->findChild<QLineEdit*>();
                        ASSERT_NE(Edit, nullptr) << "file dialog without a name field";
+                       // Typing only counts as the user's when the name field has the focus: without it
+                       // the dialog keeps an earlier selection of files and returns that.
+                       W->activateWindow();
+                       ASSERT_TRUE(QTest::qWaitForWindowActive(W, 2000)) << "file dialog never became active";
                        Edit->setFocus();
+                       ASSERT_TRUE(Edit->hasFocus());
                        Edit->selectAll();
                        QTest::keyClicks(Edit, QString::fromStdString(Name));
                        QPushButton* Accept = ButtonOfRole(W, QDialogButtonBox::AcceptRole);
@@ -227,24 +246,32 @@ std::vector<char> Encoded(const TLevelGrid& Grid) {
   return Data;
 }
 
-// Each case starts from the editor's state at start-up, with a folder of its own for files.
+// Each case starts from the editor's state at start-up, in a folder of its own: with no folder of
+// their own, the dialogs open in the current one.
 class EditorWindow : public testing::Test {
  protected:
   void SetUp() override {
     EditorForm->Field = TLevelGrid{};
     EditorForm->FormPaint();
+    EditorForm->OpenDialog1.FileName.clear();
+    EditorForm->SaveDialog1.FileName.clear();
     ErrorTexts.clear();
     std::string Template = (fs::temp_directory_path() / "coilwork-XXXXXX").string();
     ASSERT_NE(mkdtemp(Template.data()), nullptr);
     Dir = Template;
+    Home = fs::current_path();
+    fs::current_path(Dir);
   }
-  void TearDown() override { fs::remove_all(Dir); }
+  void TearDown() override {
+    fs::current_path(Home);
+    fs::remove_all(Dir);
+  }
 
   void Save(TDialogScript Script) { Script.Run([] { Choose("Save"); }); }
-  void Open(const fs::path& File) { TDialogScript().Type(File.string()).Run([] { Choose("Open"); }); }
+  void Open(const std::string& Name) { TDialogScript().Type(Name).Run([] { Choose("Open"); }); }
   std::string In(const std::string& Name) const { return (Dir / Name).string(); }
 
-  fs::path Dir;
+  fs::path Dir, Home;
 };
 
 // ---- the name a save writes ----
@@ -382,7 +409,7 @@ TEST_F(EditorWindow, SaveUnderABareNameWritesItsDatFile) {
   Press(Qt::LeftButton, 39, 0);
   Press(Qt::LeftButton, 385, 215);
   const TLevelGrid Drawn = EditorForm->Field;
-  Save(TDialogScript().Type(In("level1")));
+  Save(TDialogScript().Type("level1"));
   ASSERT_TRUE(fs::exists(In("level1.dat")));
   EXPECT_FALSE(fs::exists(In("level1")));
   EXPECT_EQ(fs::file_size(In("level1.dat")), 1600u);
@@ -390,7 +417,7 @@ TEST_F(EditorWindow, SaveUnderABareNameWritesItsDatFile) {
 
   // Opening it brings the same walls back onto a cleared drawing.
   Press(Qt::RightButton, 39, 0);
-  Open(In("level1.dat"));
+  Open("level1.dat");
   EXPECT_EQ(EditorForm->Field, Drawn);
   EXPECT_TRUE(ShowsWall(1, 0));
   EXPECT_TRUE(ShowsWall(19, 10));
@@ -412,7 +439,7 @@ TEST_F(EditorWindow, SaveOverAnExistingLevelAsksFirst) {
     Press(Qt::LeftButton, 39, 0);
 
     TDialogScript Script;
-    Script.Type(In(C.Typed)).Answer(C.Replace);
+    Script.Type(C.Typed).Answer(C.Replace);
     if (!C.Replace) Script.Cancel();
     Save(Script);
 
@@ -451,14 +478,14 @@ TEST_F(EditorWindow, OtherCodesStayUnpaintedAndAreSavedBack) {
   Level[10][0] = -7;
   WriteBytes(In("played.dat"), Encoded(Level));
 
-  Open(In("played.dat"));
+  Open("played.dat");
   EXPECT_EQ(EditorForm->Field, Level);
   EXPECT_EQ(CellPixels(3, 4), WallBefore);
   EXPECT_EQ(CellPixels(5, 6), EmptyBefore);
   EXPECT_TRUE(ShowsWall(0, 19));
   EXPECT_TRUE(ShowsEmpty(1, 19));
 
-  Save(TDialogScript().Type(In("copy.dat")));
+  Save(TDialogScript().Type("copy.dat"));
   EXPECT_EQ(Bytes(In("copy.dat")), Bytes(In("played.dat")));
   EXPECT_TRUE(ErrorTexts.empty());
 }
@@ -471,12 +498,12 @@ TEST_F(EditorWindow, FailuresReachTheErrorBoxAndKeepTheDrawing) {
   WriteBytes(In("short.dat"), Short);
   const struct {
     const char* Menu;
-    std::string Typed;
+    const char* Typed;
     const char* Error;
   } Cases[] = {
-      {"Open", In("missing.dat"), "File not found."},
-      {"Open", In("short.dat"), "Read beyond end of file."},
-      {"Save", In("no-such-folder/level1"), "Invalid filename."},
+      {"Open", "missing.dat", "File not found."},
+      {"Open", "short.dat", "Read beyond end of file."},
+      {"Save", "no-such-folder/level1", "Invalid filename."},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Typed);
@@ -506,8 +533,9 @@ class FirstCell final : public TRandomSource {
 TEST_F(EditorWindow, ASavedLevelIsListedAndPlayable) {
   const fs::path Levels = Dir / "Levels";
   fs::create_directory(Levels);
+  fs::current_path(Levels);
   Press(Qt::LeftButton, 185, 145);  // a wall at (9, 7), four cells ahead of the snake's head
-  Save(TDialogScript().Type((Levels / "walled").string()));
+  Save(TDialogScript().Type("walled"));
 
   TForm Chooser;
   TFileListBox List(Chooser);
