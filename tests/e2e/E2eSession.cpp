@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace e2e {
 
@@ -24,6 +25,7 @@ TSession::~TSession() {
 }
 
 void TSession::Launch(const std::filesystem::path& Exe, const std::filesystem::path& Cwd) {
+  if (!std::filesystem::is_regular_file(Exe)) throw std::runtime_error("no program " + Exe.string());
   const auto Home = Work / "home";
   const auto Runtime = Work / "runtime";
   std::filesystem::create_directories(Home);

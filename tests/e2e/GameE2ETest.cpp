@@ -74,6 +74,11 @@ class GameE2E : public testing::Test {
     auto W = X().WaitFor("Snake", 15s);
     Require(W.has_value(), "the window \"Snake\" appears");
     Main = *W;
+    // Mapped is not yet painted: until then the window shows the black of the screen behind it.
+    Require(WaitUntil([&] { return Painted(Client()); }, 10s), "the window paints its frame and blank field");
+  }
+  static bool Painted(const TImage& C) {
+    return C.At(2, 2) != clBlack && C.At(8, 8) == clBlack && C.At(20, 20) == clWhite;
   }
 
   TImage Client() { return X().Grab(Main.X, Main.Y, Main.W, Main.H); }

@@ -45,21 +45,26 @@ TEST(InstalledCopyE2E, MovedTreeListsTheShippedLevelsAndPlaysOne) {
   Session.Launch(Moved / "bin" / "Coilrun", Work.Path());
   auto Main = Session.X().WaitFor("Snake", 15s);
   ASSERT_TRUE(Main) << Session.Logs();
+  ASSERT_TRUE(WaitUntil([&] { return Session.X().Grab(Main->X + 20, Main->Y + 20, 1, 1).At(0, 0) == clWhite; }, 10s))
+      << "the window paints its field";
   EXPECT_FALSE(Session.X().Find("Coilrun")) << "an error box at start-up: the levels were not found";
 
   Session.X().Click(Main->X + 184 + 15, Main->Y + 120 + 12);
   auto Chooser = Session.X().WaitFor("Choose Level!!!", 5s);
   ASSERT_TRUE(Chooser);
   // Each listed name is a 13-pixel line of text; the list shows nine of them.
-  const TImage List = Session.X().Grab(Chooser->X + 8, Chooser->Y + 8, 169, 129);
-  int Lines = 0;
-  for (int Line = 0; Line < 9; ++Line) {
-    std::set<uint32_t> Colours;
-    for (int Y = 3 + 13 * Line; Y < 3 + 13 * Line + 11; ++Y)
-      for (int X = 4; X < 160; ++X) Colours.insert(List.At(X, Y));
-    Lines += Colours.size() > 1;
-  }
-  EXPECT_EQ(Lines, 9) << "lines of names in the chooser";
+  auto Lines = [&] {
+    const TImage List = Session.X().Grab(Chooser->X + 8, Chooser->Y + 8, 169, 129);
+    int N = 0;
+    for (int Line = 0; Line < 9; ++Line) {
+      std::set<uint32_t> Colours;
+      for (int Y = 3 + 13 * Line; Y < 3 + 13 * Line + 11; ++Y)
+        for (int X = 4; X < 160; ++X) Colours.insert(List.At(X, Y));
+      N += Colours.size() > 1;
+    }
+    return N;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return Lines() == 9; }, 5s)) << "lines of names in the chooser: " << Lines();
 
   // The fourth entry: every shipped level leaves (6, 7) free, and a designed one makes a better picture
   // than the open field.
