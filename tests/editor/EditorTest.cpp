@@ -302,8 +302,14 @@ TEST(LevelFileName, AddsDatOnlyWhenTheNameDoesNotEndInIt) {
 TEST_F(EditorWindow, ControlsAndSettings) {
   EXPECT_EQ(EditorForm->Caption(), "EditorForm");
   EXPECT_EQ(EditorForm->stb.SimpleText(), StatusText);
-  QWidget* Image = EditorForm->imgField.Widget();
-  EXPECT_EQ(Image->size(), QSize(400, 400));
+  QWidget* Window = EditorForm->Widget();
+  QWidget* Client = EditorForm->ClientWidget();
+  EXPECT_EQ(Window->pos(), QPoint(377, 161));
+  EXPECT_EQ(Client->size(), QSize(404, 422));
+  EXPECT_EQ(Window->minimumSize(), Window->maximumSize()) << "the window can be resized";
+  EXPECT_EQ(EditorForm->imgField.Widget()->parentWidget(), Client);
+  EXPECT_EQ(EditorForm->imgField.Widget()->geometry(), QRect(1, 1, 400, 400));
+  EXPECT_EQ(EditorForm->stb.Widget()->geometry(), QRect(0, 403, 404, 19));
   EXPECT_EQ(EditorForm->OpenDialog1.Filter, "Dat File|*.dat");
   EXPECT_EQ(EditorForm->SaveDialog1.Filter, "Dat File|*.dat");
   EXPECT_TRUE(EditorForm->SaveDialog1.OverwritePrompt);
