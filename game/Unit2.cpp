@@ -40,7 +40,7 @@ void TForm2::FormCreate() {
 
 void TForm2::ListLevels(const std::string& Folder) {
   LevelsDir = Folder;
-  // A missing folder throws here, leaving the list as it was and nothing selected.
+  // A missing folder throws here: the list keeps what it held, and no first entry gets selected.
   FileLstBox.SetDirectory(LevelsDir);
   if (!FileLstBox.Items().empty()) FileLstBox.SetItemIndex(0);
 }
