@@ -16,13 +16,12 @@ TEST(LevelsFolderBeside, TakesTheParentWhateverTheFolderIsCalled) {
   for (const auto& [Exe, Levels] : Cases) EXPECT_EQ(LevelsFolderBeside(Exe), Levels) << Exe;
 }
 
-TEST(LevelsFolderBeside, IsWhatTheChooserListsForThisExecutable) {
-  std::string Exe = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
-  EXPECT_EQ(LevelsFolderBeside(Exe),
-            std::filesystem::path(Exe).parent_path().parent_path().string() + "/Levels/");
-}
-
 using Chooser = GameWindows;
+
+TEST_F(Chooser, ListsTheLevelsFolderBesideTheExecutablesFolder) {
+  std::filesystem::path Exe = std::filesystem::canonical("/proc/self/exe");
+  EXPECT_EQ(Form2->LevelsDir, Exe.parent_path().parent_path().string() + "/Levels/");
+}
 
 TEST_F(Chooser, MissingFolderShowsItsErrorAndKeepsTheList) {
   SaveLevel(Levels + "a.dat", TLevelGrid{});
