@@ -331,10 +331,10 @@ struct TTimer::TImpl {
   }
 };
 
-TTimer::TTimer(TForm& Owner) : Impl(std::make_unique<TImpl>()) {
+// Owned here rather than by the form's widget, so that the two may go in either order.
+TTimer::TTimer(TForm&) : Impl(std::make_unique<TImpl>()) {
   // A coarse timer may fire several milliseconds early; the game's rhythm wants each step on time.
   Impl->Timer.setTimerType(Qt::PreciseTimer);
-  Impl->Timer.setParent(Owner.Widget());
   QObject::connect(&Impl->Timer, &QTimer::timeout, [this] {
     Deliver([this] {
       if (OnTimer) OnTimer();
