@@ -62,7 +62,7 @@ class TApplication {
     Reference = new T();
     Adopt(Reference);
   }
-  // Runs the message loop until the main form closes.
+  // Shows the main form and runs the message loop until the main form closes or Terminate is called.
   int Run();
   // Runs Handler; whatever it throws is shown in the error box, and the caller carries on.
   // Every event the layer delivers to a program goes through here.
@@ -70,11 +70,13 @@ class TApplication {
   void ShowException(const std::string& Text);
 
   // Where the error box goes: tests put a recorder here. Receives the caption and the text as shown.
+  // When empty, a message box with the error icon and a single OK button shows them.
   std::function<void(const std::string& Caption, const std::string& Text)> ErrorBox;
   std::string Title() const;
   // Full path of the folder holding the running executable, ending in "/".
   std::string ExeFolder() const;
   TForm* MainForm() const { return Main; }
+  // Ends Run's loop, and the modal loops running inside it; called before Run, Run returns at once.
   void Terminate();
 
  private:

@@ -23,27 +23,25 @@ void RunFor(int Milliseconds, int PokeEvery, const std::function<void()>& Poke) 
   }
 }
 
-TEST_F(Timer, AssigningTheSameIntervalKeepsTheCountdown) {
-  TForm Form;
-  TTimer T(Form);
-  int Fired = 0;
-  T.OnTimer = [&] { ++Fired; };
-  T.SetInterval(100);
-  T.SetEnabled(true);
-  // As the game does on every tick and key: were each assignment a restart, it would never fire.
-  RunFor(600, 30, [&] { T.SetInterval(100); });
-  EXPECT_GE(Fired, 1);
-}
-
-TEST_F(Timer, EnablingAnEnabledTimerKeepsTheCountdown) {
-  TForm Form;
-  TTimer T(Form);
-  int Fired = 0;
-  T.OnTimer = [&] { ++Fired; };
-  T.SetInterval(100);
-  T.SetEnabled(true);
-  RunFor(600, 30, [&] { T.SetEnabled(true); });
-  EXPECT_GE(Fired, 1);
+// As the game does on every tick and on every key of a burst: were either a restart, it would never fire.
+TEST_F(Timer, TheSameIntervalOrASecondEnablingKeepsTheCountdown) {
+  const struct {
+    const char* Name;
+    std::function<void(TTimer&)> Poke;
+  } Cases[] = {
+      {"SetInterval(100) again", [](TTimer& T) { T.SetInterval(100); }},
+      {"SetEnabled(true) again", [](TTimer& T) { T.SetEnabled(true); }},
+  };
+  for (const auto& C : Cases) {
+    TForm Form;
+    TTimer T(Form);
+    int Fired = 0;
+    T.OnTimer = [&] { ++Fired; };
+    T.SetInterval(100);
+    T.SetEnabled(true);
+    RunFor(600, 30, [&] { C.Poke(T); });
+    EXPECT_GE(Fired, 1) << C.Name;
+  }
 }
 
 TEST_F(Timer, ANewIntervalRestartsTheCountdownFromThatMoment) {
