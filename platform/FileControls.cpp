@@ -117,7 +117,19 @@ void TFileListBox::ReadNames(const std::string& From) {
 
 void TFileListBox::SetMask(const std::string& NewMask) {
   Mask = NewMask;
-  ReadNames(Folder);
+  if (FolderChosen) {
+    ReadNames(Folder);
+    return;
+  }
+  // The start folder is only the list's default until a folder is chosen, and a mask is set while the
+  // window is being built, where no error box can report anything: an unreadable start folder
+  // (removed, or closed to us) lists nothing instead of ending the program.
+  try {
+    ReadNames(Folder);
+  } catch (const EInOutError&) {
+    Names.clear();
+    ListOf(W).clear();
+  }
 }
 
 void TFileListBox::SetItemHeight(int Pixels) {
@@ -129,6 +141,7 @@ void TFileListBox::SetDirectory(const std::string& NewFolder) {
   const std::string Path = WithoutTrailingSlash(NewFolder);
   ReadNames(Path);
   Folder = Path;
+  FolderChosen = true;
 }
 
 std::string TFileListBox::Directory() const { return Folder; }

@@ -278,6 +278,7 @@ class TFileListBox : public TControl {
   std::string Folder;  // without a trailing "/"; at first the folder current at creation
   std::string Mask = "*";
   std::vector<std::string> Names;
+  bool FolderChosen = false;  // SetDirectory has read a folder
 };
 
 // The system's file dialogs, with one filter such as "Dat File|*.dat".

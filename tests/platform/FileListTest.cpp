@@ -88,3 +88,21 @@ TEST_F(FileList, EmptyFolderGivesAnEmptyList) {
 }
 
 }  // namespace
+
+TEST_F(FileList, StartFolderThatIsGoneListsNothingInsteadOfThrowing) {
+  const fs::path Home = fs::current_path();
+  const fs::path Gone = Dir / "gone";
+  fs::create_directory(Gone);
+  fs::current_path(Gone);
+  fs::remove(Gone);
+  TForm Other;
+  TFileListBox Fresh{Other};
+  EXPECT_NO_THROW(Fresh.SetMask("*.dat"));
+  fs::current_path(Home);
+  EXPECT_TRUE(Fresh.Items().empty());
+  // Once a folder has been chosen, a mask change reads it again and reports its errors.
+  Touch("a.dat");
+  Fresh.SetDirectory(Dir.string());
+  fs::remove_all(Dir);
+  EXPECT_THROW(Fresh.SetMask("*.txt"), EInOutError);
+}
