@@ -19,7 +19,7 @@ class TFileHandle {
     if (Fd >= 0) ::close(Fd);
   }
   int Get() const { return Fd; }
-  // Closes now and reports a failing close as the design's code 1.
+  // Closes now; a failing close is reported as code 1, whatever the system's number.
   void Close() {
     int Old = Fd;
     Fd = -1;
