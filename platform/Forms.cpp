@@ -21,10 +21,9 @@ TApplication* Application = nullptr;
 std::string ApplicationTitle(const std::string& ExePath) {
   std::string Name = ExePath.substr(ExePath.find_last_of('/') + 1);
   Name = Name.substr(0, Name.find('.'));
-  for (size_t I = 0; I < Name.size(); ++I) {
+  for (size_t I = 1; I < Name.size(); ++I) {
     const unsigned char C = static_cast<unsigned char>(Name[I]);
-    if (I == 0 && C >= 'a' && C <= 'z') Name[I] = static_cast<char>(C - 'a' + 'A');
-    if (I > 0 && C >= 'A' && C <= 'Z') Name[I] = static_cast<char>(C - 'A' + 'a');
+    if (C >= 'A' && C <= 'Z') Name[I] = static_cast<char>(C - 'A' + 'a');
   }
   return Name;
 }

@@ -44,7 +44,7 @@ struct TFont {
 
 // The error box's rules, open to tests.
 // The program's title: the executable's name without folder and without everything from its first
-// full stop on, the first character in upper case and every one after it in lower case (coilrun -> Coilrun).
+// full stop on, every character after the first in lower case (GAME.EXE -> Game, coilrun -> coilrun).
 std::string ApplicationTitle(const std::string& ExePath);
 // The text shown for an exception: a full stop is added when the text is not empty and its last
 // character's code is above that of the full stop.

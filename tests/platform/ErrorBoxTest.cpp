@@ -18,8 +18,8 @@ TEST(ErrorBoxRules, CaptionIsTheExecutablesNameUpToItsFirstFullStop) {
     const char* Title;
   } Cases[] = {
       {"GAME.EXE", "Game"},
-      {"coilrun", "Coilrun"},
-      {"my.game.bin", "My"},
+      {"coilrun", "coilrun"},  // the first character stays as it is
+      {"my.game.bin", "my"},
       {"/usr/bin/Coilrun", "Coilrun"},
       {"/opt/coil.run/bin/COILWORK", "Coilwork"},  // a full stop in a folder's name does not count
       {".hidden", ""},
