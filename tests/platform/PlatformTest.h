@@ -20,7 +20,7 @@ struct TShownErrors {
 extern TShownErrors Shown;
 
 // The program's title as the error box shows it for this test program.
-inline const std::string TestTitle = "Test_platform";
+inline const std::string TestTitle = "test_platform";
 
 // Starts each case with no error box recorded.
 class LayerTest : public testing::Test {
