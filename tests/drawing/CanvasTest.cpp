@@ -27,6 +27,8 @@ struct TCanvasCase {
   std::vector<TProbe> Probes;
 };
 
+void PrintTo(const TCanvasCase& C, std::ostream* Out) { *Out << C.Name; }
+
 // A 16 x 16 raster under a single draw call.
 const TCanvasCase CanvasCases[] = {
     {"FillRectRightAndBottomExclusive", opFillRect, {2, 3, 5, 6}, {Red, bsSolid},

@@ -148,6 +148,8 @@ struct TLabelCase {
   const char *ScoreText, *LevelText, *NextText;
 };
 
+void PrintTo(const TLabelCase& C, std::ostream* Out) { *Out << "score " << C.Score << ", level " << C.Level; }
+
 class StatusLabels : public testing::TestWithParam<TLabelCase> {};
 
 TEST_P(StatusLabels, Texts) {

@@ -82,6 +82,9 @@ struct TBadText {
   const char* Message;  // a part of what MakeLevel must say
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TBadText& T, std::ostream* Out) { *Out << T.Name; }
+
 class MakeLevelRejects : public MakeLevelRun, public testing::WithParamInterface<TBadText> {};
 
 TEST_P(MakeLevelRejects, WithAClearErrorAndNoFile) {
