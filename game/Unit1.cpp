@@ -93,7 +93,9 @@ void TForm1::Timer1Timer() {
       DrawField();
       break;
     case TTickOutcome::GameOver:
-      // Over the last picture: this step drew nothing.
+      // A game that ends for want of room for food ends on the step that ate the last food, and
+      // the player should see that board; any other end leaves the last picture as it was.
+      if (Game.NoRoomForFood) DrawField();
       lblStart.Show();
       lblGameover.Show();
       break;

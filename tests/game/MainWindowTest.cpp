@@ -430,5 +430,21 @@ TEST_F(MainWindow, RealTimerRhythm) {
   EXPECT_EQ(Form1->Timer1.Interval(), 900);
 }
 
+TEST_F(MainWindow, EatingTheLastFoodTheBoardHasRoomForShowsThatBoardUnderGameOver) {
+  // Walls everywhere but the snake's start and (6, 7), where the only food must land.
+  TLevelGrid Full;
+  for (auto& Column : Full) Column.fill(ccWall);
+  for (int X = 3; X <= 6; ++X) Full[X][7] = ccEmpty;
+  SaveTestLevel("e.dat", Full);
+  ListTestLevels();
+  ClickStartAndOk(4);
+  Tick();
+  EXPECT_TRUE(Form1->lblGameover.Visible());
+  EXPECT_TRUE(Form1->lblStart.Visible());
+  ASSERT_TRUE(Form1->imgField.HasPicture()) << "the board was not drawn";
+  EXPECT_EQ(Picture()[6][7], ccBody) << "the head stands on the food it ate";
+  EXPECT_EQ(Score(), "Score: 150");
+}
+
 }  // namespace
 }  // namespace GameTest
