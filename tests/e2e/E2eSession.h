@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "LevelGrid.h"
@@ -63,5 +64,10 @@ TBox Ink(const TImage& Picture);
 int CountNot(const TImage& Picture, uint32_t Colour);
 
 TLevelGrid EmptyGrid();
+
+// Stops a test's set-up with What when Cond fails.
+inline void Require(bool Cond, const std::string& What) {
+  if (!Cond) throw std::runtime_error(What);
+}
 
 }  // namespace e2e

@@ -12,10 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void Require(bool Cond, const std::string& What) {
-  if (!Cond) throw std::runtime_error(What);
-}
-
 enum EMenuItem { miOpen = 1, miSave = 2, miExit = 3 };
 
 class EditorE2E : public testing::Test {

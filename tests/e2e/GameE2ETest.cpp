@@ -16,10 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void Require(bool Cond, const std::string& What) {
-  if (!Cond) throw std::runtime_error(What);
-}
-
 void WriteLevel(const fs::path& File, int32_t (*Cell)(int X, int Y)) {
   TLevelGrid Grid = EmptyGrid();
   for (int X = 0; X < GridSize; ++X)
