@@ -8,8 +8,6 @@ TEditorForm* EditorForm = nullptr;
 
 namespace {
 
-constexpr int CellPixels = 20;
-constexpr int FieldPixels = GridSize * CellPixels;
 const std::string LevelExtension = ".dat";
 const std::string LevelFilter = "Dat File|*.dat";
 

@@ -8,8 +8,6 @@
 #include "Canvas.h"
 #include "LevelGrid.h"
 
-constexpr int CellPixels = 20;  // every cell is 20 x 20 pixels of the 400 x 400 field image
-
 // Repaints the whole image: white, then the silver shadows, then walls, snake and food in turn.
 // Cells holding anything but 1, 2 or 3 stay white. Allocates nothing, so it can run on every step.
 void PaintField(const TLevelGrid& Field, TCanvas& Canvas);

@@ -8,6 +8,8 @@
 
 constexpr int GridSize = 20;                  // cells across and down
 constexpr int FieldCells = GridSize * GridSize;
+constexpr int CellPixels = 20;                // every cell is 20 x 20 pixels on screen
+constexpr int FieldPixels = GridSize * CellPixels;
 constexpr int LevelRecordSize = 4;            // one signed 32-bit little-endian cell code
 constexpr int LevelFileSize = FieldCells * LevelRecordSize;
 

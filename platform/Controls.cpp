@@ -292,10 +292,6 @@ TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
 
 void TMainMenu::Add(TMenuItem& Menu) {
   std::function<void(QWidget*, TMenuItem&)> Build = [&Build](QWidget* Into, TMenuItem& Item) {
-    if (Item.Caption == "-") {
-      if (auto* M = qobject_cast<QMenu*>(Into)) M->addSeparator();
-      return;
-    }
     if (!Item.Items.empty()) {
       auto* Sub = new QMenu(ToQString(Item.Caption), Into);
       for (TMenuItem* Child : Item.Items) Build(Sub, *Child);

@@ -219,9 +219,7 @@ class TClientArea : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    Impl.Painting = true;
     Deliver([this] { Form.FormPaint(); });
-    Impl.Painting = false;
   }
   void resizeEvent(QResizeEvent*) override { Impl.AlignBottom(); }
 
@@ -324,8 +322,8 @@ void TForm::SetBorderStyle(TBorderStyle Style) {
   if (WasVisible) Impl->Window->show();
 }
 
-// Qt paints every widget through a back buffer already; the setting is kept for the programs' sake.
-void TForm::SetDoubleBuffered(bool On) { Impl->DoubleBuffered = On; }
+// Qt paints every widget through a back buffer already, so there is nothing to switch.
+void TForm::SetDoubleBuffered(bool) {}
 
 void TForm::SetColor(bool ButtonFace) { Impl->Client->setBackgroundRole(ButtonFace ? QPalette::Window : QPalette::Base); }
 

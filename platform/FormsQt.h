@@ -44,7 +44,5 @@ struct TForm::TImpl {
   bool Centred = false;
   bool PlacedOnce = false;
   bool Closing = false;   // inside close(): its FormClose has run or is running
-  bool Painting = false;
-  bool DoubleBuffered = false;
   void AlignBottom();
 };
