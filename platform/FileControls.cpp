@@ -62,17 +62,7 @@ std::string Join(const std::string& Folder, const std::string& Name) {
 }
 
 bool MatchesMask(const std::string& Mask, const std::string& Name) {
-  // A mask may hold several patterns separated by ";"; "*.*" means every name, with a dot or without.
-  size_t Start = 0;
-  while (Start <= Mask.size()) {
-    size_t End = Mask.find(';', Start);
-    if (End == std::string::npos) End = Mask.size();
-    std::string Pattern = Mask.substr(Start, End - Start);
-    if (Pattern == "*.*") Pattern = "*";
-    if (!Pattern.empty() && ::fnmatch(Pattern.c_str(), Name.c_str(), FNM_CASEFOLD) == 0) return true;
-    Start = End + 1;
-  }
-  return false;
+  return ::fnmatch(Mask.c_str(), Name.c_str(), FNM_CASEFOLD) == 0;
 }
 
 bool LessIgnoringCase(const std::string& A, const std::string& B) {
