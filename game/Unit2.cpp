@@ -4,12 +4,8 @@
 TForm2* Form2 = nullptr;
 
 std::string LevelsFolderBeside(const std::string& ExeFolder) {
-  // Drop the trailing separator, then the last folder's name, whatever its length.
-  std::string Folder = ExeFolder;
-  while (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
-  std::string::size_type Slash = Folder.rfind('/');
-  std::string Parent = Slash == std::string::npos ? std::string() : Folder.substr(0, Slash + 1);
-  return Parent + "Levels/";
+  // The folder beside the executable's, whatever its name's length.
+  return ParentFolder(ExeFolder) + "Levels" + PathDelim;
 }
 
 TForm2::TForm2() {

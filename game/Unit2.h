@@ -5,7 +5,7 @@
 
 #include "Forms.h"
 
-// The Levels folder that stands beside the folder holding the executable, ending in "/".
+// The Levels folder that stands beside the folder holding the executable, ending in PathDelim.
 std::string LevelsFolderBeside(const std::string& ExeFolder);
 
 class TForm2 : public TForm {
@@ -26,7 +26,7 @@ class TForm2 : public TForm {
   // FormCreate uses it with the Levels folder beside the executable; tests with a folder of their own.
   void ListLevels(const std::string& Folder);
 
-  std::string LevelsDir;      // the folder listed, ending in "/"
+  std::string LevelsDir;      // the folder listed, ending in PathDelim
   bool Confirmed = false;     // Ok closed the window this time
   std::string ChosenFile;     // full path of the chosen file; empty when nothing was chosen
 };

@@ -1,78 +1,5 @@
-// Reading and writing level files, and mapping the system's errors to the level file's error codes.
+// The level file's bytes and its error codes and texts, the same on every system.
 #include "LevelGrid.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// Closes a descriptor on every path out of a load or save; the success path closes it itself to see the result.
-class TFileHandle {
- public:
-  explicit TFileHandle(int Fd = -1) : Fd(Fd) {}
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  ~TFileHandle() {
-    if (Fd >= 0) ::close(Fd);
-  }
-  int Get() const { return Fd; }
-  // Closes now; a failing close is reported as code 1, whatever the system's number.
-  void Close() {
-    int Old = Fd;
-    Fd = -1;
-    if (::close(Old) != 0 && errno != EINTR) throw InOutError(ioCloseFailed);
-  }
-
- private:
-  int Fd;
-};
-
-std::string FolderOf(const std::string& Path) {
-  auto Slash = Path.find_last_of('/');
-  if (Slash == std::string::npos) return ".";
-  if (Slash == 0) return "/";
-  return Path.substr(0, Slash);
-}
-
-bool IsFolder(const std::string& Path) {
-  struct stat St;
-  return ::stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
-}
-
-// Reads up to Size bytes, fewer only at the end of the file.
-ssize_t ReadFully(int Fd, unsigned char* Buffer, size_t Size) {
-  size_t Done = 0;
-  while (Done < Size) {
-    ssize_t N = ::read(Fd, Buffer + Done, Size - Done);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) return -1;
-    if (N == 0) break;
-    Done += static_cast<size_t>(N);
-  }
-  return static_cast<ssize_t>(Done);
-}
-
-void WriteFully(int Fd, const unsigned char* Buffer, size_t Size, const std::string& Path) {
-  size_t Done = 0;
-  while (Done < Size) {
-    ssize_t N = ::write(Fd, Buffer + Done, Size - Done);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) throw InOutErrorFromErrno(errno, Path);
-    if (N == 0) throw InOutError(ioDiskFull);
-    Done += static_cast<size_t>(N);
-  }
-}
-
-mode_t CurrentUmask() {
-  mode_t Mask = ::umask(0);
-  ::umask(Mask);
-  return Mask;
-}
-
-}  // namespace
 
 EInOutError InOutError(int Code) {
   switch (Code) {
@@ -83,25 +10,6 @@ EInOutError InOutError(int Code) {
     case ioReadBeyondEnd: return {Code, "Read beyond end of file"};
     case ioDiskFull: return {Code, "Disk full"};
     default: return {Code, "I/O error " + std::to_string(Code)};
-  }
-}
-
-EInOutError InOutErrorFromErrno(int Errno, const std::string& Path) {
-  switch (Errno) {
-    case ENOENT: return InOutError(IsFolder(FolderOf(Path)) ? ioFileNotFound : ioInvalidFilename);
-    case ENOTDIR:
-    case ENAMETOOLONG: return InOutError(ioInvalidFilename);
-    case EMFILE:
-    case ENFILE: return InOutError(ioTooManyOpenFiles);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return InOutError(ioAccessDenied);
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return InOutError(ioDiskFull);
-    // The system's own number, whatever it is: EIO (5) must read "I/O error 5", not "File access denied".
-    default: return {Errno, "I/O error " + std::to_string(Errno)};
   }
 }
 
@@ -121,55 +29,5 @@ void EncodeLevel(const TLevelGrid& Grid, unsigned char* Bytes) {
     R[1] = (U >> 8) & 0xFF;
     R[2] = (U >> 16) & 0xFF;
     R[3] = (U >> 24) & 0xFF;
-  }
-}
-
-void LoadLevel(const std::string& Path, TLevelGrid& Grid) {
-  // Refused before opening: opening a device can act on it, and open() fails on a socket with a number that reads as
-  // "I/O error 6". A path that cannot be looked up is left to open(), whose errno names the cause.
-  struct stat St;
-  if (::stat(Path.c_str(), &St) == 0 && !S_ISREG(St.st_mode)) throw InOutError(ioAccessDenied);
-
-  // Non-blocking so that a FIFO put in the file's place since the look-up is refused below instead of hanging the open.
-  TFileHandle File(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (File.Get() < 0) throw InOutErrorFromErrno(errno, Path);
-  if (::fstat(File.Get(), &St) != 0) throw InOutErrorFromErrno(errno, Path);
-  if (!S_ISREG(St.st_mode)) throw InOutError(ioAccessDenied);
-
-  unsigned char Bytes[LevelFileSize];
-  ssize_t N = ReadFully(File.Get(), Bytes, sizeof Bytes);
-  if (N < 0) throw InOutErrorFromErrno(errno, Path);
-  if (N < LevelFileSize) throw InOutError(ioReadBeyondEnd);
-  File.Close();
-
-  TLevelGrid Loaded;
-  DecodeLevel(Bytes, Loaded);
-  Grid = Loaded;
-}
-
-void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
-  struct stat Target;
-  bool Replacing = ::stat(Path.c_str(), &Target) == 0;
-  if (Replacing && !S_ISREG(Target.st_mode)) throw InOutError(ioAccessDenied);
-  if (!Replacing && errno != ENOENT) throw InOutErrorFromErrno(errno, Path);
-
-  // A short fixed name, so that a target name near the system's limit does not make the temporary one too long.
-  std::string Folder = FolderOf(Path);
-  std::string TempPath = Folder + "/.coilsave-XXXXXX";
-  TFileHandle File(::mkostemp(TempPath.data(), O_CLOEXEC));
-  if (File.Get() < 0) throw InOutErrorFromErrno(errno, Path);
-
-  try {
-    mode_t Mode = Replacing ? (Target.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (::fchmod(File.Get(), Mode) != 0) throw InOutErrorFromErrno(errno, Path);
-    unsigned char Bytes[LevelFileSize];
-    EncodeLevel(Grid, Bytes);
-    WriteFully(File.Get(), Bytes, sizeof Bytes, Path);
-    if (::fsync(File.Get()) != 0) throw InOutErrorFromErrno(errno, Path);
-    File.Close();
-    if (::rename(TempPath.c_str(), Path.c_str()) != 0) throw InOutErrorFromErrno(errno, Path);
-  } catch (...) {
-    ::unlink(TempPath.c_str());
-    throw;
   }
 }

@@ -49,9 +49,11 @@ constexpr int ioReadBeyondEnd = 100;
 constexpr int ioDiskFull = 101;
 constexpr int ioCloseFailed = 1;
 
-// Builds the error for a failed system call on Path, mapping errno to the code and text of its cause.
-// Path tells a missing file (its folder exists: code 2) from a missing folder (code 3).
-EInOutError InOutErrorFromErrno(int Errno, const std::string& Path);
+// Builds the error for a failed system call on Path from the system's error number (errno on POSIX,
+// GetLastError on Windows). POSIX numbers are mapped to the code and text of their cause, and Path tells
+// a missing file (its folder exists: code 2) from a missing folder (code 3); Windows' own numbers are
+// the codes already and pass through unchanged.
+EInOutError InOutErrorFromSystem(int SystemCode, const std::string& Path);
 // The error for a code that has no errno behind it (100, 101, 1, ...), with the text of that code.
 EInOutError InOutError(int Code);
 
@@ -59,6 +61,7 @@ EInOutError InOutError(int Code);
 void DecodeLevel(const unsigned char* Bytes, TLevelGrid& Grid);
 void EncodeLevel(const TLevelGrid& Grid, unsigned char* Bytes);
 
+// Paths are UTF-8; each system's file calls take them in its own form.
 // Loads the level at Path into Grid. All or nothing: on any error Grid is left exactly as it was.
 void LoadLevel(const std::string& Path, TLevelGrid& Grid);
 // Saves Grid to Path through a temporary file renamed over the target, so a failed save leaves

@@ -1,5 +1,6 @@
 // The window layer the two programs are written against: application, forms and their controls.
-// Built on Qt Widgets, but nothing of Qt shows here, so the windows' own code stays free of it.
+// Built on Qt Widgets (qt/) on Linux and on Win32 (win32/) on Windows; nothing of either shows here, so
+// the windows' own code stays free of both.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,21 @@
 
 #include "Canvas.h"
 
+// The system's own window behind a form or a control, for the layer and its tests.
+#if defined(_WIN32)
+struct HWND__;
+using TNativeWindow = HWND__*;
+#else
 class QWidget;
+using TNativeWindow = QWidget*;
+#endif
+
+// What separates the folders of a path, and ends a folder's name where a folder is meant.
+#if defined(_WIN32)
+constexpr char PathDelim = '\\';
+#else
+constexpr char PathDelim = '/';
+#endif
 
 class TForm;
 class TControl;
@@ -49,6 +64,9 @@ std::string ApplicationTitle(const std::string& ExePath);
 // The text shown for an exception: a full stop is added when the text is not empty and its last
 // character's code is above that of the full stop.
 std::string ErrorBoxText(const std::string& ExceptionText);
+// The folder that holds Folder (which may end in PathDelim), ending in PathDelim; empty when Folder has
+// no parent in the path.
+std::string ParentFolder(const std::string& Folder);
 
 class TApplication {
  public:
@@ -73,7 +91,7 @@ class TApplication {
   // When empty, a message box with the error icon and a single OK button shows them.
   std::function<void(const std::string& Caption, const std::string& Text)> ErrorBox;
   std::string Title() const;
-  // Full path of the folder holding the running executable, ending in "/".
+  // Full path of the folder holding the running executable, ending in PathDelim.
   std::string ExeFolder() const;
   TForm* MainForm() const { return Main; }
   // Ends Run's loop, and the modal loops running inside it; called before Run, Run returns at once.
@@ -122,8 +140,8 @@ class TForm {
   virtual void FormPaint() {}
   virtual void KeyDown(int& Key, TShiftState Shift) { (void)Key, (void)Shift; }
 
-  QWidget* Widget() const;        // the window, for the layer and GUI tests
-  QWidget* ClientWidget() const;  // the client area that holds the controls
+  TNativeWindow Widget() const;        // the window, for the layer and GUI tests
+  TNativeWindow ClientWidget() const;  // the client area that holds the controls
 
  private:
   friend class TControl;
@@ -145,14 +163,18 @@ class TControl {
   bool Visible() const;
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
-  QWidget* Widget() const { return W; }
+  // Gives the control the keyboard focus (within its form, when the form is not active).
+  void SetFocus();
+  TNativeWindow Widget() const { return W; }
 
  protected:
-  TControl(TForm& Owner, QWidget* Widget);
+  TControl(TForm& Owner, TNativeWindow Widget);
   // Runs after SetBounds, for controls that size or place themselves.
   virtual void BoundsChanged() {}
   TForm& Owner;
-  QWidget* W;
+  TNativeWindow W;
+  struct TImpl;  // what a control needs beyond its window on one system; may stay empty
+  std::unique_ptr<TImpl> Impl;
 };
 
 // A raster with a canvas, shown unscaled; created all white the first time its canvas is used.
@@ -256,14 +278,21 @@ class TTimer {
   std::unique_ptr<TImpl> Impl;
 };
 
+// The names of the ordinary files of Folder that match Mask (such as "*.dat") without regard to case:
+// no folders, no hidden or system files; sorted without regard to case. Raises the I/O error of a folder
+// that cannot be read. Window-free, so that it can be checked on its own.
+std::vector<std::string> ReadFileNames(const std::string& Folder, const std::string& Mask);
+// The current folder, without a trailing PathDelim.
+std::string CurrentFolder();
+
 // The regular files of one folder whose names match the mask, sorted without regard to case.
 class TFileListBox : public TControl {
  public:
   explicit TFileListBox(TForm& Owner);
   void SetMask(const std::string& Mask);   // e.g. "*.dat", matched without regard to case
   void SetItemHeight(int Pixels);
-  // Reads the folder's names now. A folder that does not exist raises the I/O error with code 2
-  // (only the last folder is missing) or 3 (a folder above it is missing too).
+  // Reads the folder's names now (ReadFileNames). A folder that does not exist raises the I/O error with
+  // code 2 (only the last folder is missing) or 3 (a folder above it is missing too).
   void SetDirectory(const std::string& Folder);
   std::string Directory() const;
   std::vector<std::string> Items() const;
@@ -275,7 +304,8 @@ class TFileListBox : public TControl {
  private:
   // Replaces the list with From's matching names; throws, leaving the list as it was, if From can't be read.
   void ReadNames(const std::string& From);
-  std::string Folder;  // without a trailing "/"; at first the folder current at creation
+  void ShowNames();  // puts Names on the screen, nothing selected
+  std::string Folder;  // without a trailing PathDelim; at first the folder current at creation
   std::string Mask = "*";
   std::vector<std::string> Names;
   bool FolderChosen = false;  // SetDirectory has read a folder
@@ -287,6 +317,8 @@ class TFileDialog {
   virtual ~TFileDialog() = default;
   std::string Filter;
   std::string FileName;
+  // The folder the dialog opens in when FileName names none; empty: the system's choice.
+  std::string InitialDir;
   // Runs the dialog; true with FileName set when the user confirmed a name.
   virtual bool Execute() = 0;
 };

@@ -548,7 +548,7 @@ TEST_F(LevelFile, SystemErrorsMapToCodesByCause) {
   };
   for (const TRow& Row : Rows) {
     SCOPED_TRACE(std::string(strerrorname_np(Row.Errno)) + " on " + Row.Path);
-    EInOutError E = InOutErrorFromErrno(Row.Errno, Row.Path);
+    EInOutError E = InOutErrorFromSystem(Row.Errno, Row.Path);
     EXPECT_EQ(E.ErrorCode(), Row.Code);
     EXPECT_EQ(E.what(), Row.Text);
   }

@@ -16,6 +16,9 @@
 
 // ---- any control ----
 
+// Qt's widgets hold all a control needs.
+struct TControl::TImpl {};
+
 TControl::TControl(TForm& Owner, QWidget* Widget) : Owner(Owner), W(Widget) {
   W->setParent(Owner.Impl->Client);
   // Later controls lie on top of earlier ones.
@@ -36,6 +39,8 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height) {
 }
 
 void TControl::SetVisible(bool On) { W->setVisible(On); }
+
+void TControl::SetFocus() { W->setFocus(Qt::OtherFocusReason); }
 // The control's own setting, whether or not its form is showing.
 bool TControl::Visible() const { return !W->isHidden(); }
 

@@ -16,23 +16,6 @@
 
 TApplication* Application = nullptr;
 
-// ---- the error box's rules ----
-
-std::string ApplicationTitle(const std::string& ExePath) {
-  std::string Name = ExePath.substr(ExePath.find_last_of('/') + 1);
-  Name = Name.substr(0, Name.find('.'));
-  for (size_t I = 1; I < Name.size(); ++I) {
-    const unsigned char C = static_cast<unsigned char>(Name[I]);
-    if (C >= 'A' && C <= 'Z') Name[I] = static_cast<char>(C - 'A' + 'a');
-  }
-  return Name;
-}
-
-std::string ErrorBoxText(const std::string& ExceptionText) {
-  if (!ExceptionText.empty() && static_cast<unsigned char>(ExceptionText.back()) > '.') return ExceptionText + ".";
-  return ExceptionText;
-}
-
 // ---- conversions ----
 
 QString ToQString(const std::string& Text) { return QString::fromStdString(Text); }
@@ -193,7 +176,9 @@ std::string TApplication::Title() const {
   return ApplicationTitle(FromQFileName(QCoreApplication::applicationFilePath()));
 }
 
-std::string TApplication::ExeFolder() const { return FromQFileName(QCoreApplication::applicationDirPath()) + "/"; }
+std::string TApplication::ExeFolder() const {
+  return FromQFileName(QCoreApplication::applicationDirPath()) + PathDelim;
+}
 
 void Deliver(const std::function<void()>& Handler) noexcept { Application->Guard(Handler); }
 
@@ -356,5 +341,5 @@ void TForm::ShowModal() {
 
 void TForm::Invalidate() { Impl->Client->update(); }
 
-QWidget* TForm::Widget() const { return Impl->Window; }
-QWidget* TForm::ClientWidget() const { return Impl->Client; }
+TNativeWindow TForm::Widget() const { return Impl->Window; }
+TNativeWindow TForm::ClientWidget() const { return Impl->Client; }
