@@ -1,55 +1,88 @@
-# The door to the project: make play, make edit, make test. Each installs what it needs first.
+# The door to the project: make play, make edit, make test, make windows. Each installs what it needs first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WIN64_BUILD ?= build-win64
+WIN32_BUILD ?= build-win32
 PREFIX ?= $(HOME)/.local/coilrun
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build play edit test test-gui test-asan test-fuzz bench fuzz install clean
+.PHONY: all build play edit test test-gui test-asan test-fuzz test-windows windows bench fuzz install clean
 
 all: build
 
-deps:
-	@tools/install-deps
+# A build folder made by play or edit leaves the tests out, so that a first game needs none of their packages;
+# the test targets switch them on.
+$(BUILD)/build.ninja:
+	tools/install-deps play
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=OFF
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: deps $(BUILD)/build.ninja
+build:
+	tools/install-deps test
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+play: $(BUILD)/build.ninja
+	tools/install-deps play
+	cmake --build $(BUILD) -j $(JOBS) --target Coilrun levels
 	$(BUILD)/bin/Coilrun
 
-edit: build
+edit: $(BUILD)/build.ninja
+	tools/install-deps play
+	cmake --build $(BUILD) -j $(JOBS) --target Coilwork levels
 	$(BUILD)/bin/Coilwork
 
 # Every test: a short run of the level loader's fuzzer, the window-free tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the main build's tests (unit, window and end-to-end).
-# The main build's tests run last, so that their summary closes the output.
-test: test-fuzz test-asan test-gui
+# UndefinedBehaviorSanitizer, the Windows build's tests under Wine, and the main build's tests (unit, window and
+# end-to-end). The main build's tests run last, so that their summary closes the output.
+test: test-fuzz test-asan test-windows test-gui
 
 test-gui: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-$(ASAN_BUILD)/build.ninja: | deps
+$(ASAN_BUILD)/build.ninja:
+	tools/install-deps test
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCOIL_GUI=OFF -DCOIL_SANITIZE=ON
 
-test-asan: deps $(ASAN_BUILD)/build.ninja
+test-asan: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-$(FUZZ_BUILD)/build.ninja: | deps
+$(FUZZ_BUILD)/build.ninja:
+	tools/install-deps test
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_GUI=OFF -DCOIL_FUZZ=ON
 
-test-fuzz: deps $(FUZZ_BUILD)/build.ninja
+test-fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
 	tools/run-fuzz $(FUZZ_BUILD) 30
 
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Both Windows programs for 64-bit and for 32-bit Windows.
+$(WIN64_BUILD)/build.ninja:
+	tools/install-deps windows
+	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+	  -DCOIL_TESTS=OFF
+
+$(WIN32_BUILD)/build.ninja:
+	tools/install-deps windows
+	cmake -S . -B $(WIN32_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DCOIL_TESTS=OFF
+
+windows: $(WIN64_BUILD)/build.ninja $(WIN32_BUILD)/build.ninja
+	tools/install-deps windows
+	cmake --build $(WIN64_BUILD) -j $(JOBS) --target Coilrun Coilwork levels
+	cmake --build $(WIN32_BUILD) -j $(JOBS) --target Coilrun Coilwork levels
+
+# The 64-bit build's tests under Wine; the 32-bit programs are built, not run (this machine runs no 32-bit code).
+test-windows: windows
+	tools/install-deps test
+	cmake -S . -B $(WIN64_BUILD) -DCOIL_TESTS=ON
+	cmake --build $(WIN64_BUILD) -j $(JOBS)
+	cd $(WIN64_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
@@ -59,4 +92,4 @@ install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
