@@ -12,5 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One executable with its runtime inside, importing only what every Windows has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# Tests run under Wine; this kernel runs no 32-bit code, so the i686 build has no emulator.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Tests run under Wine, through a wrapper that gives the build folder a prefix, a persistent wineserver and, without a
+# display, an X server of its own. This kernel runs no 32-bit code, so the i686 build has no emulator.
+get_filename_component(CoilSourceDir ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CoilSourceDir}/tools/wine-run)

@@ -183,9 +183,14 @@ void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
   // Ends in a delimiter and names no folder that is there: no name to give the file.
   if (Target.Folder.empty()) throw InOutError(ioInvalidFilename);
 
+  // The replaced file's attributes (hidden, archive ...) go to the new one, as its mode does on POSIX. The new file
+  // takes its folder's security, as a file made there by any program does.
+  constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD Attributes = Replacing ? (Old.dwFileAttributes & KeptAttributes) : 0;
   const std::wstring TempPath = TemporaryName(Target.Folder);
-  TFileHandle File(::CreateFileW(TempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr));
+  TFileHandle File(::CreateFileW(TempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!File.Valid()) RaiseLastError(Path);
 
   try {
@@ -194,12 +199,9 @@ void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
     WriteFully(File.Get(), Bytes, sizeof Bytes, Path);
     if (!::FlushFileBuffers(File.Get())) RaiseLastError(Path);
     File.Close();
-    // ReplaceFileW keeps what the old file carried besides its bytes: attributes, security, creation time.
-    const BOOL Done = Replacing ? ::ReplaceFileW(Target.Full.c_str(), TempPath.c_str(), nullptr,
-                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                : ::MoveFileExW(TempPath.c_str(), Target.Full.c_str(),
-                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!Done) RaiseLastError(Path);
+    // A rename, not ReplaceFileW: Wine's ReplaceFileW leaves a file of its own behind when the target is held open.
+    if (!::MoveFileExW(TempPath.c_str(), Target.Full.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      RaiseLastError(Path);
   } catch (...) {
     File.Discard();
     ::DeleteFileW(TempPath.c_str());
