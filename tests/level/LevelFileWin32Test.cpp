@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LevelFileTestSupport.h"
 
@@ -202,6 +203,101 @@ TEST_F(LevelFile, ReadOnlyFileLoads) {
   const std::string Path = MakeLevelFile(At("readonly.dat"));
   ASSERT_TRUE(::SetFileAttributesW(Wide(Path).c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(Load(Path).Code, 0);
+}
+
+
+// Makes Path and the folders above it, however long: the \\?\ form passes the length limit that the folder calls have
+// below that of the file calls.
+void MakeFolders(const std::wstring& Path) {
+  for (size_t At = Path.find(L'\\', 3); ; At = Path.find(L'\\', At + 1)) {
+    ::CreateDirectoryW((L"\\\\?\\" + Path.substr(0, At)).c_str(), nullptr);
+    if (At == std::wstring::npos) break;
+  }
+}
+
+TEST_F(LevelFile, PathsUpToTheLimitWorkWholeAndLongerOnesAreRefusedUncut) {
+  const std::wstring Root = Wide(Dir);
+  // A folder that puts a one-character name at exactly the longest path: the save's temporary name is longer.
+  const std::wstring Deep = Root + L"\\" + std::wstring(259 - Root.size() - 3, L'd');
+  MakeFolders(Deep);
+  const std::string DeepUtf8 = Utf8(fs::path(Deep));
+  struct TRow {
+    const char* Case;
+    std::string Path;
+    int Code;
+  };
+  const TRow Rows[] = {
+      {"259 characters", DeepUtf8 + "\\a", 0},
+      {"260 characters", DeepUtf8 + "\\ab", ioInvalidFilename},
+      {"260 characters in the file's own name", Dir + "\\" + std::string(259 - Dir.size(), 'n'), ioInvalidFilename},
+      {"short, but past the limit once made whole", "level.dat", ioInvalidFilename},
+  };
+  // The relative path is taken from a current folder near the limit.
+  const std::wstring Near = Deep.substr(0, 250);
+  MakeFolders(Near);
+  const fs::path Home = fs::current_path();
+  ASSERT_TRUE(::SetCurrentDirectoryW(Near.c_str()));
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Case);
+    TLevelGrid Grid{};
+    Grid[19][19] = 42;
+    const auto Before = Snapshot(Dir);
+    std::string Text;
+    EXPECT_EQ(SaveCode(Row.Path, &Text), Row.Code) << Text;
+    TLoadResult R = Load(Row.Path);
+    EXPECT_EQ(R.Code, Row.Code);
+    if (Row.Code) {
+      EXPECT_EQ(R.Text, TextInvalidName);
+      EXPECT_TRUE(R.GridKept);
+      EXPECT_EQ(Snapshot(Dir), Before);
+    } else {
+      EXPECT_EQ(ReadFile(Row.Path).size(), size_t(LevelFileSize));
+      EXPECT_EQ(Snapshot(Dir).size(), Before.size() + 1) << "a temporary file was left behind";
+    }
+  }
+  ::SetCurrentDirectoryW(Home.wstring().c_str());
+}
+
+TEST_F(LevelFile, NamesBeyondAsciiRoundTrip) {
+  // Cyrillic, accents, CJK and a character outside the Basic Multilingual Plane, in the folder and in the name.
+  const std::string Folder = At("Ниво ü 日本");
+  fs::create_directory(FromUtf8(Folder));
+  const std::string Path = Folder + "\\ćevapčići \U0001F40D.dat";
+  TLevelGrid Grid{};
+  Grid[7][11] = -7;
+  SaveLevel(Path, Grid);
+  TLevelGrid Back = SentinelGrid();
+  LoadLevel(Path, Back);
+  EXPECT_EQ(Back, Grid);
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(FromUtf8(Folder))) Names.push_back(Utf8(E.path().filename()));
+  EXPECT_EQ(Names, std::vector<std::string>{"ćevapčići \U0001F40D.dat"});
+}
+
+TEST_F(LevelFile, PathThatIsNoUtf8IsAnInvalidName) {
+  // Put together byte by byte: std::filesystem would refuse these before the level file sees them.
+  for (const std::string& Name : {std::string("\xFF.dat"), std::string("caf\xC3"), std::string("nul\0byte.dat", 12)}) {
+    const std::string Path = Dir + "\\" + Name;
+    const auto Before = Snapshot(Dir);
+    std::string Text;
+    EXPECT_EQ(SaveCode(Path, &Text), ioInvalidFilename);
+    EXPECT_EQ(Text, TextInvalidName);
+    EXPECT_EQ(Load(Path).Code, ioInvalidFilename);
+    EXPECT_EQ(Snapshot(Dir), Before);
+  }
+}
+
+TEST_F(LevelFile, ReplacedFileKeepsItsAttributes) {
+  const std::string Path = MakeLevelFile(At("kept.dat"));
+  for (DWORD Attributes : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_ARCHIVE),
+                           DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)}) {
+    SCOPED_TRACE("attributes " + std::to_string(Attributes));
+    ASSERT_TRUE(::SetFileAttributesW(Wide(Path).c_str(), Attributes));
+    const DWORD Given = ::GetFileAttributesW(Wide(Path).c_str());
+    SaveLevel(Path, TLevelGrid{});
+    EXPECT_EQ(::GetFileAttributesW(Wide(Path).c_str()), Given);
+    EXPECT_EQ(ReadFile(Path), TBytes(LevelFileSize, 0));
+  }
 }
 
 }  // namespace

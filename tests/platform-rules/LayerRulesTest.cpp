@@ -1,0 +1,53 @@
+// The program's title and the folder above a folder, from the paths each system gives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Forms.h"
+
+namespace {
+
+struct TRow {
+  const char* Path;
+  const char* Expected;
+};
+
+#if defined(_WIN32)
+TEST(LayerRules, TitleComesFromAWindowsPathEitherSlashBetweenFolders) {
+  const TRow Rows[] = {
+      {"C:\\Games\\GAME.EXE", "Game"},
+      {"C:\\Program Files\\Coilrun\\bin\\Coilrun.exe", "Coilrun"},
+      {"C:/Games/coil.run/COILWORK.EXE", "Coilwork"},  // a full stop in a folder's name does not count
+      {"\\\\server\\share\\bin\\coilrun.exe", "coilrun"},
+  };
+  for (const TRow& Row : Rows) EXPECT_EQ(ApplicationTitle(Row.Path), Row.Expected) << Row.Path;
+}
+
+TEST(LayerRules, ParentFolderOfAWindowsFolder) {
+  const TRow Rows[] = {
+      {"C:\\Games\\Play\\", "C:\\Games\\"},
+      {"C:\\Games\\Play", "C:\\Games\\"},
+      {"C:\\Games\\Play\\\\", "C:\\Games\\"},
+      {"C:/Games/Play/", "C:/Games/"},
+      {"C:\\Games/Play\\", "C:\\Games/"},
+      {"C:\\Play\\", "C:\\"},
+      {"\\\\server\\share\\Play\\", "\\\\server\\share\\"},
+      {"Play\\", ""},
+  };
+  for (const TRow& Row : Rows) EXPECT_EQ(ParentFolder(Row.Path), Row.Expected) << Row.Path;
+}
+#else
+TEST(LayerRules, ParentFolderOfAPosixFolder) {
+  const TRow Rows[] = {
+      {"/opt/coilrun/bin/", "/opt/coilrun/"},
+      {"/opt/coilrun/bin", "/opt/coilrun/"},
+      {"/opt/coilrun/bin//", "/opt/coilrun/"},
+      {"/bin/", "/"},
+      {"/home/me/Games\\Play/", "/home/me/"},  // a backslash is part of a name here
+      {"bin/", ""},
+  };
+  for (const TRow& Row : Rows) EXPECT_EQ(ParentFolder(Row.Path), Row.Expected) << Row.Path;
+}
+#endif
+
+}  // namespace
