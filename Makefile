@@ -61,7 +61,8 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Both Windows programs for 64-bit and for 32-bit Windows.
+# Both Windows programs and the levels, for 64-bit and for 32-bit Windows. Building never runs Wine: the build-time
+# tools are made for this machine within each build.
 $(WIN64_BUILD)/build.ninja:
 	tools/install-deps windows
 	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
@@ -77,12 +78,14 @@ windows: $(WIN64_BUILD)/build.ninja $(WIN32_BUILD)/build.ninja
 	cmake --build $(WIN64_BUILD) -j $(JOBS) --target Coilrun Coilwork levels
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target Coilrun Coilwork levels
 
-# The 64-bit build's tests under Wine; the 32-bit programs are built, not run (this machine runs no 32-bit code).
+# The 64-bit build's tests under Wine (tools/wine-run gives them a prefix, a wineserver and an X server of the build
+# folder's own, and stops them when the tests end), and both builds' checks of the programs' imports and resources.
+# The 32-bit programs are built, not run: this machine runs no 32-bit code.
 test-windows: windows
-	tools/install-deps test
 	cmake -S . -B $(WIN64_BUILD) -DCOIL_TESTS=ON
 	cmake --build $(WIN64_BUILD) -j $(JOBS)
 	cd $(WIN64_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN32_BUILD) && ctest --output-on-failure -L windows-program
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
