@@ -101,6 +101,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& Folder) {
 class LevelFile : public ::testing::Test {
  protected:
   void SetUp() override {
+    Home = fs::current_path();
     std::random_device Random;
     for (int Try = 0; Try < 100 && Dir.empty(); ++Try) {
       fs::path Candidate = fs::temp_directory_path() / ("coil-level-" + std::to_string(Random()));
@@ -109,6 +110,8 @@ class LevelFile : public ::testing::Test {
     ASSERT_FALSE(Dir.empty()) << "no scratch folder";
   }
   void TearDown() override {
+    // A test may have made the scratch folder current, which Windows would not let go.
+    fs::current_path(Home);
     if (Dir.empty()) return;
     // Some tests take write permission away (a folder's mode, a file's read-only attribute); give it back so that
     // everything can go.
@@ -121,4 +124,5 @@ class LevelFile : public ::testing::Test {
   std::string At(const std::string& Name) const { return Utf8((FromUtf8(Dir) / FromUtf8(Name)).make_preferred()); }
 
   std::string Dir;
+  fs::path Home;
 };

@@ -147,6 +147,8 @@ TEST_F(LevelFile, DeviceNamesAndTheDeviceNamespaceAreRefusedUnopened) {
       {At("con-sub/level.dat"), false},
   };
   fs::create_directory(FromUtf8(At("con-sub")));
+  // Relative names resolve in the scratch folder, so that a name wrongly taken for a file lands there.
+  fs::current_path(FromUtf8(Dir));
   for (const TRow& Row : Rows) {
     SCOPED_TRACE(Row.Path);
     auto Before = Snapshot(Dir);
@@ -235,7 +237,6 @@ TEST_F(LevelFile, PathsUpToTheLimitWorkWholeAndLongerOnesAreRefusedUncut) {
   // The relative path is taken from a current folder near the limit.
   const std::wstring Near = Deep.substr(0, 250);
   MakeFolders(Near);
-  const fs::path Home = fs::current_path();
   ASSERT_TRUE(::SetCurrentDirectoryW(Near.c_str()));
   for (const TRow& Row : Rows) {
     SCOPED_TRACE(Row.Case);
@@ -255,7 +256,6 @@ TEST_F(LevelFile, PathsUpToTheLimitWorkWholeAndLongerOnesAreRefusedUncut) {
       EXPECT_EQ(Snapshot(Dir).size(), Before.size() + 1) << "a temporary file was left behind";
     }
   }
-  ::SetCurrentDirectoryW(Home.wstring().c_str());
 }
 
 TEST_F(LevelFile, NamesBeyondAsciiRoundTrip) {
