@@ -3,13 +3,12 @@
 # share/icons/hicolor/*/apps/<ICON>.png), version information from the project's version, and a manifest. Each
 # program gets the tests program.<Target>.imports and program.<Target>.resources (label windows-program), which read
 # the built file on the build machine and so run for either architecture.
-set(CoilProgramTemplates ${CMAKE_CURRENT_LIST_DIR})
-
 function(coil_add_program Target)
   cmake_parse_arguments(P "" "APP_ID;ICON" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT P_APP_ID OR NOT P_ICON OR NOT P_SOURCES)
     message(FATAL_ERROR "coil_add_program(${Target}): SOURCES, APP_ID and ICON are required")
   endif()
+  set(Templates ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   set(Generated ${CMAKE_CURRENT_BINARY_DIR}/${Target}-resources)
 
   file(GLOB Images ${PROJECT_SOURCE_DIR}/share/icons/hicolor/*/apps/${P_ICON}.png)
@@ -36,8 +35,8 @@ function(coil_add_program Target)
   list(JOIN Parts "." CoilVersion)
   list(JOIN Parts "," CoilVersionCommas)
   set(CoilManifest ${Generated}/${Target}.manifest)
-  configure_file(${CoilProgramTemplates}/Program.manifest.in ${CoilManifest} @ONLY)
-  configure_file(${CoilProgramTemplates}/Program.rc.in ${Generated}/${Target}.rc @ONLY)
+  configure_file(${Templates}/Program.manifest.in ${CoilManifest} @ONLY)
+  configure_file(${Templates}/Program.rc.in ${Generated}/${Target}.rc @ONLY)
   set_source_files_properties(${Generated}/${Target}.rc PROPERTIES OBJECT_DEPENDS "${CoilIcon};${CoilManifest}")
 
   add_executable(${Target} WIN32 ${P_SOURCES} ${Generated}/${Target}.rc)
