@@ -41,7 +41,12 @@ void TForm2::ListLevels(const std::string& Folder) {
   if (!FileLstBox.Items().empty()) FileLstBox.SetItemIndex(0);
 }
 
-void TForm2::FormShow() { Confirmed = false; }
+void TForm2::FormShow() {
+  Confirmed = false;
+  // A button clicked the time before would keep the keyboard, and take Enter for itself; the list takes the
+  // arrow keys and lets Enter through to the default Ok.
+  FileLstBox.SetFocus();
+}
 
 void TForm2::btnOkClick() {
   Confirmed = true;

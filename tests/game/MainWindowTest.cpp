@@ -274,10 +274,40 @@ TEST_F(MainWindow, OkAfterCancelReturnsTheSelection) {
   EXPECT_TRUE(Form1->Timer1.Enabled());
 }
 
-TEST_F(MainWindow, EnterPressesOk) {
-  ClickStart([] { QTest::keyClick(Form2->Widget(), Qt::Key_Return); });
-  EXPECT_EQ(Form2->ChosenFile, Levels + "a.dat");
-  EXPECT_TRUE(Form1->Timer1.Enabled());
+// Every showing hands the list the keyboard: Up and Down move the selection and Enter presses Ok, also when the
+// mouse clicked a button the time before (a clicked button keeps the focus, and would take Enter itself).
+TEST_F(MainWindow, KeysReachTheListOnEveryShowing) {
+  auto Keys = [](std::vector<Qt::Key> Keys) {
+    return [Keys] {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(Form2->Widget()));
+      for (Qt::Key Key : Keys) QTest::keyClick(Form2->Widget()->windowHandle(), Key);
+    };
+  };
+  auto Click = [](TButton TForm2::*Button) {
+    return [Button] {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(Form2->Widget()));
+      QTest::mouseClick((Form2->*Button).Widget(), Qt::LeftButton);
+    };
+  };
+  // One showing after another, each with the selection the one before left.
+  const struct {
+    const char* Way;
+    std::function<void()> Act;
+    const char* Chosen;  // empty: nothing
+  } Showings[] = {
+      {"Down, Enter", Keys({Qt::Key_Down, Qt::Key_Return}), "b.DAT"},
+      {"Cancel clicked", Click(&TForm2::btnCancel), ""},
+      {"Enter", Keys({Qt::Key_Return}), "b.DAT"},
+      {"Ok clicked", Click(&TForm2::btnOk), "b.DAT"},
+      {"Up, Enter", Keys({Qt::Key_Up, Qt::Key_Return}), "a.dat"},
+      {"Cancel clicked", Click(&TForm2::btnCancel), ""},
+      {"Down, Down, Enter", Keys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}), "c.dat"},
+  };
+  for (const auto& S : Showings) {
+    SCOPED_TRACE(S.Way);
+    ClickStart(S.Act);
+    EXPECT_EQ(Form2->ChosenFile, *S.Chosen ? Levels + S.Chosen : "");
+  }
 }
 
 TEST_F(MainWindow, WallAheadEndsTheGameAtTheFirstStepDrawingNothing) {
