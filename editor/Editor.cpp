@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 TEditorForm* EditorForm = nullptr;
 
@@ -26,6 +28,16 @@ bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
 
 std::string LevelFileName(const std::string& Chosen) {
   return EndsWithNoCase(Chosen, LevelExtension) ? Chosen : Chosen + LevelExtension;
+}
+
+std::string LevelsFolderNear(const std::string& ExeFolder) {
+  const std::string Parent = ParentFolder(ExeFolder);
+  if (Parent.empty()) return {};
+  const std::string Folder = Parent + "Levels" + PathDelim;
+  // Paths are UTF-8 here, also where the system's own narrow encoding is another.
+  std::error_code Unreadable;
+  if (!std::filesystem::is_directory(std::u8string(Folder.begin(), Folder.end()), Unreadable)) return {};
+  return Folder;
 }
 
 TEditorForm::TEditorForm() {
@@ -61,6 +73,8 @@ void TEditorForm::FormCreate() {
   Field = TLevelGrid{};
   SetDoubleBuffered(true);
   stb.SetSimpleText("Left mouse button = WALL, right mouse button = EMPTY");
+  // A level saved without browsing lands where the game lists it; without such a folder the system chooses.
+  OpenDialog1.InitialDir = SaveDialog1.InitialDir = LevelsFolderNear(Application->ExeFolder());
 }
 
 void TEditorForm::FormPaint() {

@@ -9,6 +9,10 @@
 // The file a save writes for the name chosen in the save dialog: the name itself when it already ends
 // in ".dat" (any case), otherwise the name with ".dat" added. The dialog asks about this file, too.
 std::string LevelFileName(const std::string& Chosen);
+// Where the file dialogs start: the Levels folder beside the folder that holds the executable (ExeFolder, ending
+// in PathDelim), ending in PathDelim, when that folder exists; empty otherwise. Beside an installed editor, and in
+// the build, that is the game's, so a level saved there is listed by the game.
+std::string LevelsFolderNear(const std::string& ExeFolder);
 
 class TEditorForm : public TForm {
  public:

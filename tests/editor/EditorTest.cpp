@@ -142,11 +142,11 @@ class TDialogScript {
  public:
   // A file dialog: go to the current folder, type the name into the name field, press the accept
   // button. Names are typed relative to the folder shown, as a user would: a typed absolute path
-  // makes the dialog select every folder on the way as the letters come. The dialog itself opens
-  // in whatever folder the last one showed.
-  TDialogScript& Type(const std::string& Name) {
-    Steps.push_back({true, [Name](QWidget* W) {
-                       static_cast<QFileDialog*>(W)->setDirectory(QDir::currentPath());
+  // makes the dialog select every folder on the way as the letters come. With Here, the name is typed
+  // in the folder the dialog opened in.
+  TDialogScript& Type(const std::string& Name, bool Here = false) {
+    Steps.push_back({true, [Name, Here](QWidget* W) {
+                       if (!Here) static_cast<QFileDialog*>(W)->setDirectory(QDir::currentPath());
                        auto* Edit = W->findChild<QLineEdit*>("fileNameEdit");
                        if (!Edit) Edit = W->findChild<QLineEdit*>();
                        ASSERT_NE(Edit, nullptr) << "file dialog without a name field";
@@ -246,12 +246,12 @@ std::vector<char> Encoded(const TLevelGrid& Grid) {
   return Data;
 }
 
-// Each case starts from the editor's state at start-up, in a folder of its own: with no folder of
-// their own, the dialogs open in the current one.
+// Each case starts from the editor's state at start-up, in a folder of its own, the current one, to which
+// the dialog steps go.
 class EditorWindow : public testing::Test {
  protected:
   void SetUp() override {
-    EditorForm->Field = TLevelGrid{};
+    EditorForm->FormCreate();
     EditorForm->FormPaint();
     EditorForm->OpenDialog1.FileName.clear();
     EditorForm->SaveDialog1.FileName.clear();
@@ -297,6 +297,25 @@ TEST(LevelFileName, AddsDatOnlyWhenTheNameDoesNotEndInIt) {
   for (const auto& C : Cases) EXPECT_EQ(LevelFileName(C.Chosen), C.Written) << C.Chosen;
 }
 
+TEST_F(EditorWindow, LevelsFolderNearIsTheLevelsFolderBesideTheExecutablesFolderWhenThereIsOne) {
+  const fs::path Root = Dir;
+  fs::create_directories(Root / "tree" / "bin");
+  fs::create_directories(Root / "tree" / "Levels");
+  fs::create_directories(Root / "bare" / "bin");
+  fs::create_directories(Root / "file" / "bin");
+  std::ofstream(Root / "file" / "Levels") << "not a folder";
+  const struct {
+    fs::path ExeFolder;
+    std::string Levels;
+  } Cases[] = {
+      {Root / "tree" / "bin", (Root / "tree" / "Levels").string() + "/"},
+      {Root / "bare" / "bin", ""},
+      {Root / "file" / "bin", ""},
+      {Root / "gone" / "bin", ""},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(LevelsFolderNear(C.ExeFolder.string() + "/"), C.Levels) << C.ExeFolder;
+}
+
 // ---- the window as laid out ----
 
 TEST_F(EditorWindow, ControlsAndSettings) {
@@ -313,6 +332,9 @@ TEST_F(EditorWindow, ControlsAndSettings) {
   EXPECT_EQ(EditorForm->OpenDialog1.Filter, "Dat File|*.dat");
   EXPECT_EQ(EditorForm->SaveDialog1.Filter, "Dat File|*.dat");
   EXPECT_TRUE(EditorForm->SaveDialog1.OverwritePrompt);
+  const std::string Levels = LevelsFolderNear(Application->ExeFolder());
+  EXPECT_EQ(EditorForm->OpenDialog1.InitialDir, Levels);
+  EXPECT_EQ(EditorForm->SaveDialog1.InitialDir, Levels);
 
   auto Bars = EditorForm->Widget()->findChildren<QMenuBar*>();
   ASSERT_EQ(Bars.size(), 1);
@@ -536,12 +558,15 @@ class FirstCell final : public TRandomSource {
   int32_t Random(int32_t) override { return 0; }
 };
 
+// Saved without browsing, from a dialog that starts in the Levels folder beside the editor's folder, as the
+// editor sets its dialogs up in an installed tree.
 TEST_F(EditorWindow, ASavedLevelIsListedAndPlayable) {
   const fs::path Levels = Dir / "Levels";
-  fs::create_directory(Levels);
-  fs::current_path(Levels);
+  fs::create_directories(Levels);
+  fs::create_directories(Dir / "bin");
+  EditorForm->SaveDialog1.InitialDir = LevelsFolderNear((Dir / "bin").string() + "/");
   Press(Qt::LeftButton, 185, 145);  // a wall at (9, 7), four cells ahead of the snake's head
-  Save(TDialogScript().Type("walled"));
+  Save(TDialogScript().Type("walled", true));
 
   TForm Chooser;
   TFileListBox List(Chooser);

@@ -93,6 +93,37 @@ TEST_F(Dialog, SaveWithoutOverwritePromptTakesAnExistingName) {
   EXPECT_EQ(Save.FileName, In("a.dat"));
 }
 
+// InitialDir is where a dialog opens; a FileName with a folder of its own opens that folder instead.
+TEST_F(Dialog, OpensInInitialDirUnlessTheFileNameNamesAFolder) {
+  QTemporaryDir Other;
+  ASSERT_TRUE(Other.isValid());
+  const std::string Start = In(""), Elsewhere = Other.path().toStdString() + "/";
+  const struct {
+    std::string FileName;
+    std::string Opened;
+  } Cases[] = {{"", Start}, {"a.dat", Start}, {Elsewhere + "b.dat", Elsewhere}};
+  for (const auto& C : Cases) {
+    for (bool Save : {false, true}) {
+      SCOPED_TRACE((Save ? "save, " : "open, ") + C.FileName);
+      TOpenDialog Open(Owner);
+      TSaveDialog SaveAs(Owner);
+      TFileDialog& D = Save ? static_cast<TFileDialog&>(SaveAs) : Open;
+      D.InitialDir = Start;
+      D.FileName = C.FileName;
+      QString Opened;
+      AnswerModals({[&Opened](QWidget* W) {
+                     auto* F = qobject_cast<QFileDialog*>(W);
+                     if (!F) return false;
+                     Opened = F->directory().absolutePath() + "/";
+                     F->reject();
+                     return true;
+                   }},
+                   [&] { D.Execute(); });
+      EXPECT_EQ(Opened.toStdString(), C.Opened);
+    }
+  }
+}
+
 TEST_F(Dialog, CancelConfirmsNothing) {
   TOpenDialog Open(Owner);
   bool Confirmed = true;
