@@ -1,0 +1,493 @@
+// The controls a form holds: image, label, shape, button, status bar, main menu, and the timer.
+#include "FormsWin32.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+// ---- any control ----
+
+int NewCommandId() {
+  // Ids from 100 up stay clear of IDOK, IDCANCEL and the system's other dialog ids; WM_COMMAND carries 16 bits.
+  static int Next = 100;
+  const int Id = Next;
+  Next = Next >= 0xFFFF ? 100 : Next + 1;
+  return Id;
+}
+
+HWND CreateChild(TForm& Owner, const wchar_t* Class, DWORD Style, DWORD ExStyle) {
+  const HWND W = ::CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0,
+                                   Owner.Widget(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NewCommandId())),
+                                   ::GetModuleHandleW(nullptr), nullptr);
+  if (!W) throw EOutOfResources("Error creating window");
+  return W;
+}
+
+namespace {
+
+RECT DeviceRect(const TRect& R, int Scale) {
+  return {R.Left * Scale, R.Top * Scale, R.Right * Scale, R.Bottom * Scale};
+}
+
+}  // namespace
+
+void TPiece::Invalidate() const {
+  if (!Windowless()) return;
+  const RECT R = DeviceRect(Bounds, Form->Scale);
+  ::InvalidateRect(Form->Window, &R, FALSE);
+}
+
+void TPiece::Place() const {
+  if (Windowless()) {
+    Invalidate();
+    return;
+  }
+  const RECT R = DeviceRect(Bounds, Form->Scale);
+  ::MoveWindow(Window, R.left, R.top, R.right - R.left, R.bottom - R.top, TRUE);
+}
+
+// A windowless control's window is its form's; a child window is its own.
+TControl::TControl(TForm& Owner, HWND Widget) : Owner(Owner), W(Widget), Impl(std::make_unique<TImpl>()) {
+  TFormCore& F = *Owner.Impl;
+  Impl->Control = this;
+  Impl->Form = &F;
+  Impl->Window = W;
+  if (W != F.Window) {
+    Impl->Kind = pkButton;  // until the control says what it is
+    ::SendMessageW(W, WM_SETFONT, reinterpret_cast<WPARAM>(F.Font), FALSE);
+  } else {
+    Impl->Kind = pkShape;
+  }
+  F.Pieces.push_back(Impl.get());
+}
+
+TControl::~TControl() {
+  TFormCore& F = *Impl->Form;
+  F.Pieces.erase(std::remove(F.Pieces.begin(), F.Pieces.end(), Impl.get()), F.Pieces.end());
+  if (F.MouseOwner == Impl.get()) F.MouseOwner = nullptr;
+  if (Impl->Windowless()) {
+    Impl->Invalidate();
+  } else {
+    if (F.DefaultButton == W) F.DefaultButton = nullptr;
+    if (F.SavedFocus == W) F.SavedFocus = nullptr;
+    F.Commands.erase(::GetDlgCtrlID(W));
+    ::DestroyWindow(W);
+  }
+  if (Impl->Font) ::DeleteObject(Impl->Font);
+}
+
+void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+  Impl->Invalidate();
+  Impl->Bounds = {Left, Top, Left + Width, Top + Height};
+  Impl->Place();
+  BoundsChanged();
+}
+
+void TControl::SetVisible(bool On) {
+  if (Impl->Visible == On) return;
+  Impl->Visible = On;
+  if (Impl->Windowless()) Impl->Invalidate();
+  else ::ShowWindow(W, On ? SW_SHOW : SW_HIDE);
+}
+
+// The control's own setting, whether or not its form is showing.
+bool TControl::Visible() const { return Impl->Visible; }
+
+void TControl::SetFocus() {
+  TFormCore& F = *Impl->Form;
+  const HWND Target = Impl->Windowless() ? F.Window : W;
+  // Focus on a window of an inactive form would activate it; the form takes it when it is next activated.
+  if (::GetActiveWindow() == F.Window) ::SetFocus(Target);
+  else F.SavedFocus = Target == F.Window ? nullptr : Target;
+}
+
+void FontChanged(TPiece& Piece) {
+  if (!Piece.Windowless()) {
+    ::SendMessageW(Piece.Window, WM_SETFONT, reinterpret_cast<WPARAM>(Piece.Form->Font), TRUE);
+    // A list box takes its rows' height from a new font; the height set for them stays.
+    if (Piece.Kind == pkListBox && Piece.ItemHeight > 0)
+      ::SendMessageW(Piece.Window, LB_SETITEMHEIGHT, 0, Piece.ItemHeight * Piece.Form->Scale);
+    return;
+  }
+  if (Piece.Kind == pkLabel && !Piece.Font) static_cast<TLabel*>(Piece.Control)->SetAutoSize(Piece.AutoSize);
+}
+
+// ---- painting and mouse of the windowless controls ----
+
+namespace {
+
+COLORREF ColorRef(TColor C) { return RGB((C >> 16) & 0xFF, (C >> 8) & 0xFF, C & 0xFF); }
+
+void FillColor(HDC Dc, const RECT& R, TColor Color) {
+  ::SetDCBrushColor(Dc, ColorRef(Color));
+  ::FillRect(Dc, &R, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+void PaintImage(const TImage& Image, HDC Dc, const RECT& Area, int Scale) {
+  const TBitmap* B = Image.Bitmap();
+  if (!B || B->Width() == 0 || B->Height() == 0) return;
+  BITMAPINFO Info{};
+  Info.bmiHeader.biSize = sizeof(Info.bmiHeader);
+  Info.bmiHeader.biWidth = B->Width();
+  Info.bmiHeader.biHeight = -B->Height();  // top-down, as the raster's rows are
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 32;
+  Info.bmiHeader.biCompression = BI_RGB;
+  const int Saved = ::SaveDC(Dc);
+  ::IntersectClipRect(Dc, Area.left, Area.top, Area.right, Area.bottom);
+  if (Scale == 1) {
+    ::SetDIBitsToDevice(Dc, Area.left, Area.top, static_cast<DWORD>(B->Width()), static_cast<DWORD>(B->Height()), 0,
+                        0, 0, static_cast<UINT>(B->Height()), B->Bits(), &Info, DIB_RGB_COLORS);
+  } else {
+    // Every pixel a square of whole device pixels, never blended with its neighbours.
+    ::SetStretchBltMode(Dc, COLORONCOLOR);
+    ::StretchDIBits(Dc, Area.left, Area.top, B->Width() * Scale, B->Height() * Scale, 0, 0, B->Width(), B->Height(),
+                    B->Bits(), &Info, DIB_RGB_COLORS, SRCCOPY);
+  }
+  ::RestoreDC(Dc, Saved);
+}
+
+UINT LabelFormat(const TPiece& Piece) {
+  return DT_LEFT | DT_TOP | DT_NOPREFIX | DT_EXPANDTABS | (Piece.WordWrap ? DT_WORDBREAK : 0);
+}
+
+void PaintLabel(const TPiece& Piece, HDC Dc, RECT Area) {
+  if (!Piece.Transparent)
+    ::FillRect(Dc, &Area, ::GetSysColorBrush(Piece.Form->ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW));
+  const HGDIOBJ Old = ::SelectObject(Dc, Piece.Font ? Piece.Font : Piece.Form->Font);
+  ::SetBkMode(Dc, TRANSPARENT);
+  ::SetTextColor(Dc, ::GetSysColor(COLOR_WINDOWTEXT));
+  ::DrawTextW(Dc, Piece.Text.c_str(), static_cast<int>(Piece.Text.size()), &Area, LabelFormat(Piece));
+  ::SelectObject(Dc, Old);
+}
+
+void PaintShape(const TPiece& Piece, HDC Dc, RECT Area, int Scale) {
+  FillColor(Dc, Area, Piece.Pen);
+  if (Area.right - Area.left > 2 * Scale && Area.bottom - Area.top > 2 * Scale) {
+    ::InflateRect(&Area, -Scale, -Scale);
+    FillColor(Dc, Area, Piece.Brush);
+  }
+}
+
+TShiftState ShiftNow() {
+  return {::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0};
+}
+
+}  // namespace
+
+void PaintPiece(TPiece& Piece, HDC Dc, int Scale) {
+  const RECT Area = DeviceRect(Piece.Bounds, Scale);
+  switch (Piece.Kind) {
+    case pkImage: PaintImage(*static_cast<TImage*>(Piece.Control), Dc, Area, Scale); break;
+    case pkLabel: PaintLabel(Piece, Dc, Area); break;
+    case pkShape: PaintShape(Piece, Dc, Area, Scale); break;
+    default: break;
+  }
+}
+
+void PieceMouse(TPiece& Piece, UINT Message, int X, int Y) {
+  if (Piece.Kind == pkImage) {
+    TMouseButton Button;
+    switch (Message) {
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK: Button = mbLeft; break;
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK: Button = mbRight; break;
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONDBLCLK: Button = mbMiddle; break;
+      case WM_XBUTTONDOWN:
+      case WM_XBUTTONDBLCLK: Button = mbOther; break;
+      default: return;  // releases
+    }
+    auto& Image = *static_cast<TImage*>(Piece.Control);
+    const TShiftState Shift = ShiftNow();
+    Deliver([&] {
+      if (Image.OnMouseDown) Image.OnMouseDown(Button, Shift, X, Y);
+    });
+    return;
+  }
+  if (Piece.Kind != pkLabel) return;
+  // A click is a left press and release on the label.
+  if (Message == WM_LBUTTONDOWN || Message == WM_LBUTTONDBLCLK) {
+    Piece.Pressed = true;
+    return;
+  }
+  if (Message != WM_LBUTTONUP || !Piece.Pressed) return;
+  Piece.Pressed = false;
+  if (X < 0 || Y < 0 || X >= Piece.Bounds.Right - Piece.Bounds.Left || Y >= Piece.Bounds.Bottom - Piece.Bounds.Top)
+    return;
+  auto& Label = *static_cast<TLabel*>(Piece.Control);
+  Deliver([&] {
+    if (Label.OnClick) Label.OnClick();
+  });
+}
+
+// ---- image ----
+
+TImage::TImage(TForm& Owner) : TControl(Owner, Owner.Widget()) { Impl->Kind = pkImage; }
+
+TImage::~TImage() = default;
+
+TCanvas& TImage::Canvas() {
+  if (!Picture) {
+    const TRect& B = Impl->Bounds;
+    Picture = std::make_unique<TBitmap>(std::max(0, B.Right - B.Left), std::max(0, B.Bottom - B.Top));
+    PictureCanvas = std::make_unique<TCanvas>(*Picture);
+  }
+  // Inside the form's paint the image is painted next anyway; asking again would paint forever.
+  if (!Impl->Form->Painting) Impl->Invalidate();
+  return *PictureCanvas;
+}
+
+// ---- label ----
+
+TLabel::TLabel(TForm& Owner) : TControl(Owner, Owner.Widget()) { Impl->Kind = pkLabel; }
+
+void TLabel::SetCaption(const std::string& Caption) {
+  Impl->Text = Widen(Caption);
+  BoundsChanged();
+}
+
+std::string TLabel::Caption() const { return Narrow(Impl->Text); }
+
+void TLabel::SetFont(const TFont& Font) {
+  if (Impl->Font) ::DeleteObject(Impl->Font);
+  Impl->Font = MakeFont(Font);
+  BoundsChanged();
+}
+
+void TLabel::SetTransparent(bool On) {
+  Impl->Transparent = On;
+  Impl->Invalidate();
+}
+
+void TLabel::SetAutoSize(bool On) {
+  Impl->AutoSize = On;
+  BoundsChanged();
+}
+
+void TLabel::SetWordWrap(bool On) {
+  Impl->WordWrap = On;
+  BoundsChanged();
+}
+
+void TLabel::SetCursor(TCursor Cursor) { Impl->Cursor = Cursor; }
+
+void TLabel::BoundsChanged() {
+  Impl->Invalidate();
+  if (Impl->AutoSize) {
+    // Measured in device pixels with the font as painted, then back to layout pixels, rounded up.
+    const int Scale = Impl->Form->Scale;
+    TRect& B = Impl->Bounds;
+    HDC Dc = ::GetDC(nullptr);
+    const HGDIOBJ Old = ::SelectObject(Dc, Impl->Font ? Impl->Font : Impl->Form->Font);
+    RECT Text{0, 0, Impl->WordWrap ? (B.Right - B.Left) * Scale : 0, 0};
+    if (Impl->Text.empty()) {
+      TEXTMETRICW Metrics;
+      ::GetTextMetricsW(Dc, &Metrics);
+      Text.bottom = Metrics.tmHeight;
+    } else {
+      ::DrawTextW(Dc, Impl->Text.c_str(), static_cast<int>(Impl->Text.size()), &Text,
+                  LabelFormat(*Impl) | DT_CALCRECT);
+    }
+    ::SelectObject(Dc, Old);
+    ::ReleaseDC(nullptr, Dc);
+    if (!Impl->WordWrap) B.Right = B.Left + (Text.right - Text.left + Scale - 1) / Scale;
+    B.Bottom = B.Top + (Text.bottom - Text.top + Scale - 1) / Scale;
+  }
+  Impl->Invalidate();
+}
+
+// ---- shape ----
+
+TShape::TShape(TForm& Owner) : TControl(Owner, Owner.Widget()) { Impl->Kind = pkShape; }
+
+void TShape::SetBrushColor(TColor Color) {
+  Impl->Brush = Color;
+  Impl->Invalidate();
+}
+
+void TShape::SetPenColor(TColor Color) {
+  Impl->Pen = Color;
+  Impl->Invalidate();
+}
+
+// ---- button ----
+
+TButton::TButton(TForm& Owner) : TControl(Owner, CreateChild(Owner, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0)) {
+  Impl->Kind = pkButton;
+  Owner.Impl->Commands[::GetDlgCtrlID(W)] = [this] {
+    if (OnClick) OnClick();
+  };
+}
+
+void TButton::SetCaption(const std::string& Caption) { ::SetWindowTextW(W, Widen(Caption).c_str()); }
+
+void TButton::SetDefault(bool On) {
+  HWND& Default = Owner.Impl->DefaultButton;
+  if (On) {
+    if (Default && Default != W) ::SendMessageW(Default, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    Default = W;
+    ::SendMessageW(W, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  } else if (Default == W) {
+    Default = nullptr;
+    ::SendMessageW(W, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  }
+}
+
+// ---- status bar ----
+
+namespace {
+
+constexpr int StatusBarHeight = 19;
+
+}  // namespace
+
+// Placed by the form rather than by itself, so that it keeps the height it is given.
+TStatusBar::TStatusBar(TForm& Owner)
+    : TControl(Owner, CreateChild(Owner, STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0)) {
+  Impl->Kind = pkStatusBar;
+  Impl->AlignBottom = true;
+  Impl->Bounds = {0, 0, 0, StatusBarHeight};
+  ::SendMessageW(W, SB_SIMPLE, TRUE, 0);
+  Owner.Impl->AlignBottom();
+}
+
+void TStatusBar::SetSimpleText(const std::string& Text) {
+  Impl->SimpleText = Text;
+  ::SendMessageW(W, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(Text).c_str()));
+}
+
+std::string TStatusBar::SimpleText() const { return Impl->SimpleText; }
+
+// Along the bottom edge whatever the bounds say: only the height is taken.
+void TStatusBar::BoundsChanged() { Owner.Impl->AlignBottom(); }
+
+// ---- main menu ----
+
+TMenuItem::TMenuItem(const std::string& Caption) : Caption(Caption) {}
+TMenuItem::~TMenuItem() = default;
+void TMenuItem::Add(TMenuItem& Item) { Items.push_back(&Item); }
+
+TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
+  TFormCore& F = *Owner.Impl;
+  if (F.Menu) return;
+  F.Menu = ::CreateMenu();
+  ::SetMenu(F.Window, F.Menu);
+  // The client area keeps its size below the bar.
+  F.FitWindow();
+}
+
+void TMainMenu::Add(TMenuItem& Menu) {
+  TFormCore& F = *Owner.Impl;
+  std::function<void(HMENU, TMenuItem&)> Build = [&Build, &F](HMENU Into, TMenuItem& Item) {
+    const std::wstring Caption = Widen(Item.Caption);
+    if (!Item.Items.empty()) {
+      const HMENU Sub = ::CreatePopupMenu();
+      for (TMenuItem* Child : Item.Items) Build(Sub, *Child);
+      ::AppendMenuW(Into, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(Sub), Caption.c_str());
+      return;
+    }
+    const int Id = NewCommandId();
+    TMenuItem* Target = &Item;
+    F.Commands[Id] = [Target] {
+      if (Target->OnClick) Target->OnClick();
+    };
+    ::AppendMenuW(Into, MF_STRING, static_cast<UINT_PTR>(Id), Caption.c_str());
+  };
+  Build(F.Menu, Menu);
+  ::DrawMenuBar(F.Window);
+  F.FitWindow();
+}
+
+// ---- timer ----
+
+namespace {
+
+const wchar_t* const TimerClass = L"CoilTimers";
+
+std::map<UINT_PTR, TTimer*>& Timers() {
+  static std::map<UINT_PTR, TTimer*> All;
+  return All;
+}
+
+LRESULT CALLBACK TimerProc(HWND H, UINT M, WPARAM W, LPARAM L) {
+  if (M != WM_TIMER) return ::DefWindowProcW(H, M, W, L);
+  const auto Found = Timers().find(W);
+  if (Found != Timers().end()) {
+    TTimer* Timer = Found->second;
+    Deliver([Timer] {
+      if (Timer->OnTimer) Timer->OnTimer();
+    });
+  }
+  return 0;
+}
+
+// The one window all timers tick on, made with the first timer: timers belong to no form's window, so that
+// a timer and its form may go in either order.
+HWND TimerWindow() {
+  static HWND Window = nullptr;
+  if (Window) return Window;
+  WNDCLASSW Class{};
+  Class.lpfnWndProc = TimerProc;
+  Class.hInstance = ::GetModuleHandleW(nullptr);
+  Class.lpszClassName = TimerClass;
+  ::RegisterClassW(&Class);
+  Window = ::CreateWindowExW(0, TimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Class.hInstance, nullptr);
+  if (!Window) throw EOutOfResources("Not enough timers available");
+  return Window;
+}
+
+}  // namespace
+
+struct TTimer::TImpl {
+  UINT_PTR Id = 0;
+  bool Enabled = false;
+  int Interval = 1000;
+  bool Running = false;
+  void Start() {
+    if (Interval <= 0) {
+      Stop();
+      return;
+    }
+    // For a timer that runs already, the system starts the countdown again from now.
+    if (!::SetTimer(TimerWindow(), Id, static_cast<UINT>(Interval), nullptr)) {
+      Running = false;
+      throw EOutOfResources("Not enough timers available");
+    }
+    Running = true;
+  }
+  void Stop() {
+    if (Running) ::KillTimer(TimerWindow(), Id);
+    Running = false;
+  }
+};
+
+TTimer::TTimer(TForm&) : Impl(std::make_unique<TImpl>()) {
+  // Never reused, so that a tick already on its way cannot reach a timer made later.
+  static UINT_PTR NextId = 1;
+  Impl->Id = NextId++;
+  Timers()[Impl->Id] = this;
+}
+
+TTimer::~TTimer() {
+  Impl->Stop();
+  Timers().erase(Impl->Id);
+}
+
+void TTimer::SetEnabled(bool On) {
+  if (On == Impl->Enabled) return;
+  Impl->Enabled = On;
+  if (On) Impl->Start();
+  else Impl->Stop();
+}
+
+bool TTimer::Enabled() const { return Impl->Enabled; }
+
+void TTimer::SetInterval(int Milliseconds) {
+  if (Milliseconds == Impl->Interval) return;
+  Impl->Interval = Milliseconds;
+  if (Impl->Enabled) Impl->Start();
+}
+
+int TTimer::Interval() const { return Impl->Interval; }
