@@ -41,6 +41,8 @@ function(coil_add_program Target)
 
   add_executable(${Target} WIN32 ${P_SOURCES} ${Generated}/${Target}.rc)
   target_link_libraries(${Target} PRIVATE ${P_LIBRARIES})
+  # A release ships without symbols: they are three quarters of the file, the runtime's included.
+  target_link_options(${Target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
   install(TARGETS ${Target} RUNTIME DESTINATION bin)
 
   add_test(NAME program.${Target}.imports
