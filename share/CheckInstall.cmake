@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks the tree: bin/ with the two programs, Levels/ beside it with
-# every shipped level, and menu entries whose programs, icons and metainfo are all there.
-# cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> [-DAPPSTREAMCLI=<appstreamcli>] -P CheckInstall.cmake
+# the shipped levels, and menu entries whose programs, icons and metainfo are all there.
+# cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DLEVEL_TEXTS=<levels/> [-DAPPSTREAMCLI=<appstreamcli>] -P CheckInstall.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE Result OUTPUT_QUIET)
@@ -20,12 +20,19 @@ if(NOT Programs STREQUAL "Coilrun;Coilwork")
   fault("bin/ holds '${Programs}', not 'Coilrun;Coilwork'")
 endif()
 
-file(GLOB BuiltLevels RELATIVE ${BUILD_DIR}/Levels ${BUILD_DIR}/Levels/*.dat)
-file(GLOB InstalledLevels RELATIVE ${PREFIX}/Levels ${PREFIX}/Levels/*.dat)
-list(SORT BuiltLevels)
+# The shipped levels, and nothing else of the build's Levels folder, where a player may have saved levels of their own.
+file(GLOB Texts RELATIVE ${LEVEL_TEXTS} ${LEVEL_TEXTS}/*.txt)
+list(REMOVE_ITEM Texts CMakeLists.txt)
+set(Shipped)
+foreach(Text ${Texts})
+  string(REGEX REPLACE "\\.txt$" ".dat" Dat ${Text})
+  list(APPEND Shipped ${Dat})
+endforeach()
+file(GLOB InstalledLevels RELATIVE ${PREFIX}/Levels ${PREFIX}/Levels/*)
+list(SORT Shipped)
 list(SORT InstalledLevels)
-if(NOT BuiltLevels OR NOT InstalledLevels STREQUAL BuiltLevels)
-  fault("Levels/ holds '${InstalledLevels}', the build made '${BuiltLevels}'")
+if(NOT Shipped OR NOT InstalledLevels STREQUAL Shipped)
+  fault("Levels/ holds '${InstalledLevels}', not the shipped '${Shipped}'")
 endif()
 
 file(GLOB Entries ${PREFIX}/share/applications/*.desktop)
@@ -46,7 +53,8 @@ foreach(Entry ${Entries})
       fault("${Id}: no icon ${Icon}")
     endif()
   endforeach()
-  set(Meta ${PREFIX}/share/metainfo/${Id}.metainfo.xml)
+  string(TOLOWER ${Id} ComponentId)
+  set(Meta ${PREFIX}/share/metainfo/${ComponentId}.metainfo.xml)
   if(NOT EXISTS ${Meta})
     fault("${Id}: no metainfo")
   else()
@@ -59,9 +67,9 @@ endforeach()
 
 # The software centres' own check of the installed metadata, where the machine has it.
 if(APPSTREAMCLI)
-  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net ${PREFIX}
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --pedantic --no-net ${PREFIX}
                   RESULT_VARIABLE Result OUTPUT_VARIABLE Said ERROR_VARIABLE Said)
-  if(NOT Result EQUAL 0)
+  if(NOT Result EQUAL 0 OR Said MATCHES "(^|\n)[EWIP]: ")
     fault("appstreamcli validate-tree: ${Said}")
   endif()
 endif()

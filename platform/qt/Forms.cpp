@@ -1,8 +1,11 @@
 // The application object, its error box, and the form: a fixed-size top-level window with a client area.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -13,6 +16,7 @@
 #include <stdexcept>
 
 #include "FormsQt.h"
+#include "ProgramIdentity.h"
 
 TApplication* Application = nullptr;
 
@@ -107,10 +111,24 @@ struct TApplication::TImpl {
   bool Terminated = false;
 };
 
+TProgramIdentity& ThisProgram() {
+  static TProgramIdentity Identity;
+  return Identity;
+}
+
 TApplication::TApplication(int& Argc, char** Argv) : Impl(std::make_unique<TImpl>()) {
   // Whole-pixel scaling keeps the field's 1-pixel hatch lines crisp on a scaled screen.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // A taskbar puts a running window with the menu entry that started it: on Wayland by the entry's file name, on X
+  // by the window class, which Qt would otherwise take from the name the program was started by (a link's, say).
+  const TProgramIdentity& Program = ThisProgram();
+  if (Program.DesktopFileName) QGuiApplication::setDesktopFileName(Program.DesktopFileName);
+  if (Program.Name) QCoreApplication::setApplicationName(Program.Name);
   Impl->App = std::make_unique<QApplication>(Argc, Argv);
+  // Every window takes the application's icon: the forms, the chooser, the file dialogs and the error box.
+  QIcon Icon;
+  for (const QFileInfo& Image : QDir(":/coil/icon").entryInfoList(QDir::Files)) Icon.addFile(Image.filePath());
+  if (!Icon.isNull()) QApplication::setWindowIcon(Icon);
   // The main form alone decides when the program ends, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
   Application = this;
