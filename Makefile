@@ -4,11 +4,12 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
-PREFIX ?= $(HOME)/.local/coilrun
+# Empty: make install installs for this user; set, the self-contained tree goes there (e.g. /opt/coilrun).
+PREFIX ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build play edit test test-gui test-asan test-fuzz test-windows windows bench fuzz install clean
+.PHONY: all build play edit test test-gui test-asan test-fuzz test-windows windows bench fuzz install uninstall clean
 
 all: build
 
@@ -91,8 +92,15 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	tools/run-bench $(BUILD)
 
-install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)"
+# For this user where the desktop finds it, or the tree in PREFIX; uninstall removes what install put there and
+# keeps the player's levels (share/Install.cmake). Only the programs and the levels are built: no test packages.
+install: $(BUILD)/build.ninja
+	tools/install-deps play
+	cmake --build $(BUILD) -j $(JOBS) --target Coilrun Coilwork levels
+	cmake -DBUILD_DIR="$(BUILD)" -DPREFIX="$(PREFIX)" -P share/Install.cmake
+
+uninstall:
+	cmake -DUNINSTALL=ON -DPREFIX="$(PREFIX)" -P share/Install.cmake
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)

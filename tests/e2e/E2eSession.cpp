@@ -12,8 +12,10 @@ namespace e2e {
 
 std::filesystem::path BinDir() { return COIL_BIN_DIR; }
 std::filesystem::path BuildDir() { return COIL_BUILD_DIR; }
+std::filesystem::path SourceDir() { return COIL_SOURCE_DIR; }
 
-TSession::TSession(const std::filesystem::path& Work) : Work(Work) {
+TSession::TSession(const std::filesystem::path& Work, const std::filesystem::path& Home)
+    : Work(Work), Home(Home.empty() ? Work / "home" : Home) {
   Server = std::make_unique<TXvfb>(Work / "xvfb.log");
   Display = std::make_unique<TDisplay>(Server->Name());
 }
@@ -26,7 +28,6 @@ TSession::~TSession() {
 
 void TSession::Launch(const std::filesystem::path& Exe, const std::filesystem::path& Cwd) {
   if (!std::filesystem::is_regular_file(Exe)) throw std::runtime_error("no program " + Exe.string());
-  const auto Home = Work / "home";
   const auto Runtime = Work / "runtime";
   std::filesystem::create_directories(Home);
   std::filesystem::create_directories(Runtime);
@@ -157,6 +158,87 @@ int CountNot(const TImage& Picture, uint32_t Colour) {
 TLevelGrid EmptyGrid() {
   TLevelGrid Grid{};
   return Grid;
+}
+
+TEditorScreen::TEditorScreen(TDisplay& Display) : X(Display) {
+  auto W = X.WaitFor("EditorForm", std::chrono::seconds(15));
+  Require(W.has_value(), "the window \"EditorForm\" appears");
+  Main = *W;
+  // The menu bar lies inside the window above the client area; find the grid's top outline below it.
+  Require(WaitUntil([&] { return FindGrid(); }, std::chrono::seconds(5)),
+          "a 20 x 20 grid of white squares at (1, 1) of the client area");
+}
+
+bool TEditorScreen::FindGrid() {
+  const TImage W = X.Grab(Main.X, Main.Y, Main.W, Main.H);
+  if (W.W < 401 || W.H < 401) return false;
+  for (int Y = 0; Y + 400 <= W.H; ++Y) {
+    bool Grid = W.At(10, Y + 10) == clWhite;
+    for (int I = 1; Grid && I <= 400; ++I) Grid = W.At(I, Y) == clBlack && W.At(1, Y + I - 1) == clBlack;
+    if (Grid) {
+      GridTop = Y;
+      return true;
+    }
+  }
+  return false;
+}
+
+TImage TEditorScreen::Grid() { return X.Grab(Main.X + 1, Main.Y + GridTop, 400, 400); }
+
+void TEditorScreen::ClickCell(int CX, int CY, unsigned Button) {
+  X.Click(ScreenX(20 * CX + 10), ScreenY(20 * CY + 10), Button);
+}
+
+bool TEditorScreen::WaitCell(int CX, int CY, ECell Kind) {
+  return WaitUntil([&] { return EditorCell(Grid(), CX, CY) == Kind; }, std::chrono::seconds(3));
+}
+
+void TEditorScreen::Menu(EMenuItem Item) {
+  X.Click(Main.X + 20, Main.Y + MenuHeight() / 2);
+  Require(X.WaitForPopup(std::chrono::seconds(3)).has_value(), "clicking \"Editor\" opens its menu");
+  for (int I = 0; I < Item; ++I) X.Key("Down");
+  X.Key("Return");
+}
+
+void TEditorScreen::AnswerDialog(const std::string& Typed) {
+  auto Dialog = X.WaitForOther({Main.Id}, std::chrono::seconds(5));
+  Require(Dialog.has_value(), "a file dialog appears");
+  Require(X.Focus(Dialog->Id), "the dialog takes the focus");
+  X.Type(Typed);
+  X.Key("Return");
+  Require(X.WaitGone(Dialog->Id, std::chrono::seconds(5)), "the dialog closes");
+}
+
+std::string DesktopEntryValue(const std::filesystem::path& Entry, const std::string& Key) {
+  std::ifstream In(Entry);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (Line.rfind(Key + "=", 0) != 0) continue;
+    std::string Value;
+    for (size_t I = Key.size() + 1; I < Line.size(); ++I) {
+      if (Line[I] != '\\' || I + 1 == Line.size()) {
+        Value += Line[I];
+        continue;
+      }
+      const char Escaped = Line[++I];
+      Value += Escaped == 's' ? ' ' : Escaped == 'n' ? '\n' : Escaped == 't' ? '\t' : Escaped == 'r' ? '\r' : Escaped;
+    }
+    return Value;
+  }
+  return {};
+}
+
+bool ShowsOurIcon(TDisplay& X, WindowId Id, const std::string& Name) {
+  const auto File = SourceDir() / "share/icons/hicolor/48x48/apps" / (Name + ".png");
+  const QImage Png = QImage(QString::fromStdString(File.string())).convertToFormat(QImage::Format_ARGB32);
+  if (Png.isNull()) throw std::runtime_error("cannot read " + File.string());
+  TImage Ours;
+  Ours.W = Png.width();
+  Ours.H = Png.height();
+  for (int Y = 0; Y < Ours.H; ++Y)
+    for (int X = 0; X < Ours.W; ++X) Ours.Px.push_back(Png.pixel(X, Y));
+  const auto Offered = X.Icons(Id);
+  return std::find(Offered.begin(), Offered.end(), Ours) != Offered.end();
 }
 
 }  // namespace e2e

@@ -12,8 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum EMenuItem { miOpen = 1, miSave = 2, miExit = 3 };
-
 class EditorE2E : public testing::Test {
  protected:
   void TearDown() override {
@@ -25,58 +23,23 @@ class EditorE2E : public testing::Test {
   void Launch() {
     Session = std::make_unique<TSession>(Work.Path());
     Session->Launch(BinDir() / "Coilwork", Work.Path());
-    auto W = X().WaitFor("EditorForm", 15s);
-    Require(W.has_value(), "the window \"EditorForm\" appears");
-    Main = *W;
-    // The menu bar lies inside the window above the client area; find the grid's top outline below it.
-    Require(WaitUntil([&] { return FindGrid(); }, 5s), "a 20 x 20 grid of white squares at (1, 1) of the client area");
+    Screen = std::make_unique<TEditorScreen>(X());
+    Main = Screen->Main;
   }
 
-  bool FindGrid() {
-    const TImage W = X().Grab(Main.X, Main.Y, Main.W, Main.H);
-    if (W.W < 401 || W.H < 401) return false;
-    for (int Y = 0; Y + 400 <= W.H; ++Y) {
-      bool Grid = W.At(10, Y + 10) == clWhite;
-      for (int I = 1; Grid && I <= 400; ++I) Grid = W.At(I, Y) == clBlack && W.At(1, Y + I - 1) == clBlack;
-      if (Grid) {
-        GridTop = Y;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  TImage Grid() { return X().Grab(Main.X + 1, Main.Y + GridTop, 400, 400); }
-  int MenuHeight() const { return GridTop - 1; }
-  // A pixel of the image, on the screen.
-  int ScreenX(int X) const { return Main.X + 1 + X; }
-  int ScreenY(int Y) const { return Main.Y + GridTop + Y; }
-  void ClickCell(int CX, int CY, unsigned Button) { X().Click(ScreenX(20 * CX + 10), ScreenY(20 * CY + 10), Button); }
-  bool WaitCell(int CX, int CY, ECell Kind) {
-    return WaitUntil([&] { return EditorCell(Grid(), CX, CY) == Kind; }, 3s);
-  }
-
-  // Opens the menu "Editor" with the mouse and picks an item with the keyboard.
-  void Menu(EMenuItem Item) {
-    X().Click(Main.X + 20, Main.Y + MenuHeight() / 2);
-    Require(X().WaitForPopup(3s).has_value(), "clicking \"Editor\" opens its menu");
-    for (int I = 0; I < Item; ++I) X().Key("Down");
-    X().Key("Return");
-  }
-  // Answers the file dialog that the menu item opened with a full path.
-  void AnswerDialog(const fs::path& File) {
-    auto Dialog = X().WaitForOther({Main.Id}, 5s);
-    Require(Dialog.has_value(), "a file dialog appears");
-    Require(X().Focus(Dialog->Id), "the dialog takes the focus");
-    X().Type(File.string());
-    X().Key("Return");
-    Require(X().WaitGone(Dialog->Id, 5s), "the dialog closes");
-  }
+  TImage Grid() { return Screen->Grid(); }
+  int MenuHeight() const { return Screen->MenuHeight(); }
+  int ScreenX(int X) const { return Screen->ScreenX(X); }
+  int ScreenY(int Y) const { return Screen->ScreenY(Y); }
+  void ClickCell(int CX, int CY, unsigned Button) { Screen->ClickCell(CX, CY, Button); }
+  bool WaitCell(int CX, int CY, ECell Kind) { return Screen->WaitCell(CX, CY, Kind); }
+  void Menu(EMenuItem Item) { Screen->Menu(Item); }
+  void AnswerDialog(const fs::path& File) { Screen->AnswerDialog(File.string()); }
 
   TTempDir Work;
   std::unique_ptr<TSession> Session;
+  std::unique_ptr<TEditorScreen> Screen;
   TWindow Main;
-  int GridTop = 0;
 };
 
 TEST_F(EditorE2E, WindowShowsAnEmptyGrid) {
@@ -172,6 +135,21 @@ TEST_F(EditorE2E, OpeningAMissingFileShowsTheErrorBoxAndKeepsTheDrawing) {
   ASSERT_TRUE(X().WaitGone(Box->Id, 5s));
   EXPECT_TRUE(Session->App().Running());
   EXPECT_TRUE(WaitUntil([&] { return Grid() == Before; }, 2s)) << "the drawing changed";
+}
+
+// The editor's window and its file dialog offer our icon and the window class its menu entry names.
+TEST_F(EditorE2E, EveryWindowCarriesOurIconAndTheMenuEntrysClass) {
+  const std::string Id = "io.github.coilrun.Coilwork";
+  const std::string Class = DesktopEntryValue(SourceDir() / "share/applications" / (Id + ".desktop"), "StartupWMClass");
+  ASSERT_FALSE(Class.empty()) << "the menu entry names no StartupWMClass";
+  Launch();
+  Menu(miOpen);
+  auto Dialog = X().WaitForOther({Main.Id}, 5s);
+  ASSERT_TRUE(Dialog) << "a file dialog appears";
+  for (const TWindow& W : {Main, *Dialog}) {
+    EXPECT_TRUE(ShowsOurIcon(X(), W.Id, Id)) << W.Title << ": " << X().Icons(W.Id).size() << " icons, not ours";
+    EXPECT_EQ(X().Class(W.Id).second, Class) << W.Title;
+  }
 }
 
 TEST_F(EditorE2E, ExitFromTheMenuEndsTheProgram) {

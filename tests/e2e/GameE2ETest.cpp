@@ -300,6 +300,27 @@ TEST_F(GameE2E, TabDoesNothingAndSpaceStepsWithoutTurning) {
   EXPECT_EQ(Cell(Next, 9, 7), ECell::Snake) << "space turned the snake";
 }
 
+// Each window the game shows offers our icon and the window class its menu entry names, by which a taskbar puts
+// it with that entry.
+TEST_F(GameE2E, EveryWindowCarriesOurIconAndTheMenuEntrysClass) {
+  const std::string Id = "io.github.coilrun.Coilrun";
+  const std::string Class = DesktopEntryValue(SourceDir() / "share/applications" / (Id + ".desktop"), "StartupWMClass");
+  ASSERT_FALSE(Class.empty()) << "the menu entry names no StartupWMClass";
+  auto Check = [&](const TWindow& W) {
+    EXPECT_TRUE(ShowsOurIcon(X(), W.Id, Id)) << W.Title << ": " << X().Icons(W.Id).size() << " icons, not ours";
+    EXPECT_EQ(X().Class(W.Id).second, Class) << W.Title;
+  };
+  Launch();
+  Check(Main);
+  const TWindow Chooser = OpenChooser();
+  Check(Chooser);
+  X().Click(Chooser.X + 40, Chooser.Y + 16 + 13 * TooShort);
+  X().Click(Chooser.X + 16 + 37, Chooser.Y + 152 + 12);
+  auto Box = X().WaitFor("Coilrun", 5s);
+  ASSERT_TRUE(Box) << "an error box captioned \"Coilrun\"";
+  Check(*Box);
+}
+
 TEST_F(GameE2E, UnreadableLevelShowsTheErrorBoxAndStartsNothing) {
   Launch();
   const TImage Before = Settled();

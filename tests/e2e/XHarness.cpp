@@ -76,6 +76,7 @@ TProcess::TProcess(const TOptions& Options) {
     const std::string Key = Entry.substr(0, Entry.find('='));
     bool Replaced = false;
     for (const auto& [K, V] : Options.Env) Replaced = Replaced || K == Key;
+    for (const auto& K : Options.Unset) Replaced = Replaced || K == Key;
     if (!Replaced) EnvStrings.push_back(Entry);
   }
   for (const auto& [K, V] : Options.Env) EnvStrings.push_back(K + "=" + V);
@@ -324,6 +325,44 @@ std::optional<TSizeLimits> TDisplay::NormalHints(WindowId Id) {
   L.MaxW = Hints.max_width;
   L.MaxH = Hints.max_height;
   return L;
+}
+
+std::vector<TImage> TDisplay::Icons(WindowId Id) {
+  std::vector<TImage> Found;
+  Atom Type;
+  int Format;
+  unsigned long Items = 0, After;
+  unsigned char* Data = nullptr;
+  LastXError = 0;
+  if (XGetWindowProperty(Dpy, Id, XInternAtom(Dpy, "_NET_WM_ICON", False), 0, 1L << 24, False, XA_CARDINAL, &Type,
+                         &Format, &Items, &After, &Data) != Success ||
+      LastXError || !Data)
+    return Found;
+  // Xlib hands 32-bit items over as longs: width, height, then the pixels, for each icon in turn.
+  const auto* Item = reinterpret_cast<const unsigned long*>(Data);
+  for (unsigned long At = 0; Format == 32 && At + 2 <= Items;) {
+    TImage Icon;
+    Icon.W = static_cast<int>(Item[At]);
+    Icon.H = static_cast<int>(Item[At + 1]);
+    At += 2;
+    const unsigned long Size = static_cast<unsigned long>(Icon.W) * static_cast<unsigned long>(Icon.H);
+    if (Icon.W <= 0 || Icon.H <= 0 || Items - At < Size) break;
+    for (unsigned long I = 0; I < Size; ++I) Icon.Px.push_back(static_cast<uint32_t>(Item[At + I]));
+    At += Size;
+    Found.push_back(std::move(Icon));
+  }
+  XFree(Data);
+  return Found;
+}
+
+std::pair<std::string, std::string> TDisplay::Class(WindowId Id) {
+  XClassHint Hint{};
+  LastXError = 0;
+  if (!XGetClassHint(Dpy, Id, &Hint) || LastXError) return {};
+  std::pair<std::string, std::string> Names(Hint.res_name ? Hint.res_name : "", Hint.res_class ? Hint.res_class : "");
+  if (Hint.res_name) XFree(Hint.res_name);
+  if (Hint.res_class) XFree(Hint.res_class);
+  return Names;
 }
 
 bool TDisplay::Focus(WindowId Id) {

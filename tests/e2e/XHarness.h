@@ -50,6 +50,7 @@ class TProcess {
   struct TOptions {
     std::vector<std::string> Argv;
     std::vector<std::pair<std::string, std::string>> Env;  // added to (or replacing) ours
+    std::vector<std::string> Unset;                        // names of ours left out
     std::filesystem::path Cwd;                             // empty: ours
     std::filesystem::path Log;                             // stdout and stderr; empty: /dev/null
     int PassFd = -1;  // handed to the child as descriptor 3
@@ -128,6 +129,10 @@ class TDisplay {
   std::optional<TWindow> WaitForPopup(Ms Timeout);
   bool WaitGone(WindowId Id, Ms Timeout);
   std::optional<TSizeLimits> NormalHints(WindowId Id);
+  // The icons a window offers the desktop (_NET_WM_ICON), their pixels 0xAARRGGBB.
+  std::vector<TImage> Icons(WindowId Id);
+  // WM_CLASS: the instance name, then the class, by which a taskbar groups windows with a menu entry.
+  std::pair<std::string, std::string> Class(WindowId Id);
 
   // Keyboard focus as a window manager would give it; waits until the server reports it.
   bool Focus(WindowId Id);
