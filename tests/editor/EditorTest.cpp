@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Editor.h"
+#include "HeldQtMessages.h"
 #include "GameRules.h"
 #include "LevelGrid.h"
 
@@ -602,6 +603,7 @@ TEST_F(EditorWindow, ExitEndsTheProgramAtOnce) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
+  HoldQtMessagesUntilAFailure();
   TApplication App(argc, argv);
   App.ErrorBox = [](const std::string&, const std::string& Text) { ErrorTexts.push_back(Text); };
   App.CreateForm(EditorForm);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "HeldQtMessages.h"
+
 namespace GameTest {
 
 int Argc = 0;
@@ -85,6 +87,7 @@ std::vector<uint32_t> GameWindows::PictureBits() const {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  HoldQtMessagesUntilAFailure();
   // Windows are drawn offscreen unless the caller has chosen a platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   GameTest::Argc = argc;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 
+#include "HeldQtMessages.h"
 #include "PlatformTest.h"
 
 TShownErrors Shown;
@@ -45,6 +46,7 @@ void ShowActive(TForm& Form) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  HoldQtMessagesUntilAFailure();
   // Listing the tests (as the build does) needs no window system.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   TApplication App(argc, argv);
