@@ -299,6 +299,11 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
       F->PaintInto(reinterpret_cast<HDC>(W));
       return 0;
     }
+    case WM_GETMINMAXINFO:
+      // Not sizable by the user, so the system's least size for a captioned window need not hold: the client
+      // area is exactly what the form asks for, however small.
+      if (F->Outer.cx > 0) reinterpret_cast<MINMAXINFO*>(L)->ptMinTrackSize = {F->Outer.cx, F->Outer.cy};
+      return 0;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(F->ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW));
@@ -430,18 +435,32 @@ void TFormCore::FitWindow() {
   const int Width = ClientWidth * Scale, Height = ClientHeight * Scale;
   RECT R{0, 0, Width, Height};
   ::AdjustWindowRectEx(&R, Style, Menu != nullptr, ExStyle);
-  int OuterWidth = R.right - R.left, OuterHeight = R.bottom - R.top;
+  Outer = {R.right - R.left, R.bottom - R.top};
   const UINT Flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
-  ::SetWindowPos(Window, nullptr, 0, 0, OuterWidth, OuterHeight, Flags);
+  ::SetWindowPos(Window, nullptr, 0, 0, Outer.cx, Outer.cy, Flags);
   // A menu bar that wraps onto a second line takes more than AdjustWindowRectEx counts.
   RECT Client;
   ::GetClientRect(Window, &Client);
   if (Client.right > 0 && (Client.right != Width || Client.bottom != Height)) {
-    OuterWidth += Width - Client.right;
-    OuterHeight += Height - Client.bottom;
-    ::SetWindowPos(Window, nullptr, 0, 0, OuterWidth, OuterHeight, Flags);
+    Outer.cx += Width - Client.right;
+    Outer.cy += Height - Client.bottom;
+    ::SetWindowPos(Window, nullptr, 0, 0, Outer.cx, Outer.cy, Flags);
   }
   AlignBottom();
+  Centre();
+}
+
+void TFormCore::Centre() {
+  if (!Centred || PlacedOnce) return;
+  RECT Rect;
+  ::GetWindowRect(Window, &Rect);
+  MONITORINFO Monitor{};
+  Monitor.cbSize = sizeof(Monitor);
+  ::GetMonitorInfoW(::MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &Monitor);
+  const RECT& Work = Monitor.rcWork;
+  const int Width = Rect.right - Rect.left, Height = Rect.bottom - Rect.top;
+  ::SetWindowPos(Window, nullptr, Work.left + (Work.right - Work.left - Width) / 2,
+                 Work.top + (Work.bottom - Work.top - Height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TFormCore::AlignBottom() {
@@ -527,7 +546,10 @@ void TForm::SetPosition(int Left, int Top) {
   ::SetWindowPos(Impl->Window, nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::SetCentred() { Impl->Centred = true; }
+void TForm::SetCentred() {
+  Impl->Centred = true;
+  Impl->Centre();
+}
 
 void TForm::SetBorderStyle(TBorderStyle Style) {
   const LONG Visible = ::GetWindowLongW(Impl->Window, GWL_STYLE) & WS_VISIBLE;
@@ -561,18 +583,7 @@ void TForm::Show() {
   const bool WasVisible = ::IsWindowVisible(W);
   if (!WasVisible) {
     Impl->Closing = false;
-    if (Impl->Centred && !Impl->PlacedOnce) {
-      RECT Window;
-      ::GetWindowRect(W, &Window);
-      MONITORINFO Monitor{};
-      Monitor.cbSize = sizeof(Monitor);
-      ::GetMonitorInfoW(::MonitorFromWindow(W, MONITOR_DEFAULTTOPRIMARY), &Monitor);
-      const RECT& Work = Monitor.rcWork;
-      const int Width = Window.right - Window.left, Height = Window.bottom - Window.top;
-      ::SetWindowPos(W, nullptr, Work.left + (Work.right - Work.left - Width) / 2,
-                     Work.top + (Work.bottom - Work.top - Height) / 2, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    Impl->Centre();
     Impl->PlacedOnce = true;
   }
   ::ShowWindow(W, ::IsIconic(W) ? SW_RESTORE : SW_SHOW);

@@ -85,6 +85,7 @@ struct TFormCore {
   HFONT Font = nullptr;             // owned; the controls' font unless they have their own
   bool ButtonFace = true;           // the background
   int ClientWidth = 320, ClientHeight = 240;  // layout pixels
+  SIZE Outer{};                     // the window's size that gives that client area
   int Scale = 1;
   bool Centred = false;
   bool PlacedOnce = false;
@@ -108,6 +109,8 @@ struct TFormCore {
   // Sizes the window so that its client area is the client size at the current scale, below the menu.
   void FitWindow();
   void AlignBottom();
+  // Centres the window on its screen's work area, when it is to be centred and has not been shown yet.
+  void Centre();
   void EndModal();
   TPiece* PieceAt(int X, int Y) const;
   void PaintInto(HDC Dc);
