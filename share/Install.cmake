@@ -184,8 +184,7 @@ set(OldLinks "${Links}")
 set(OldTargets "${Targets}")
 set(OldDirs "${Dirs}")
 
-# What this install puts where: (source, destination) pairs of files to copy, and the links, known before anything
-# is written, so that the folders it makes can be told from those that were there.
+# The folders this install makes, each noted before anything is written into it, are the install's to remove again.
 set(Made)
 function(note_folders Path)
   get_filename_component(Folder "${Path}" DIRECTORY)
