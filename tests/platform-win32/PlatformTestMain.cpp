@@ -197,21 +197,26 @@ TShot ScreenShot(HWND Window) {
   return Shot;
 }
 
+namespace {
+
+struct TClassSearch {
+  std::wstring Class;
+  std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectOfClass(HWND Child, LPARAM Into) {
+  auto* Search = reinterpret_cast<TClassSearch*>(Into);
+  wchar_t Name[64] = {};
+  ::GetClassNameW(Child, Name, 64);
+  if (::lstrcmpiW(Name, Search->Class.c_str()) == 0) Search->Found.push_back(Child);
+  return TRUE;
+}
+
+}  // namespace
+
 std::vector<HWND> ChildrenOfClass(HWND Window, const std::wstring& Class) {
-  struct TSearch {
-    std::wstring Class;
-    std::vector<HWND> Found;
-  } Search{Class, {}};
-  ::EnumChildWindows(
-      Window,
-      [](HWND Child, LPARAM Into) -> BOOL {
-        auto* S = reinterpret_cast<TSearch*>(Into);
-        wchar_t Name[64] = {};
-        ::GetClassNameW(Child, Name, 64);
-        if (::lstrcmpiW(Name, S->Class.c_str()) == 0) S->Found.push_back(Child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&Search));
+  TClassSearch Search{Class, {}};
+  ::EnumChildWindows(Window, CollectOfClass, reinterpret_cast<LPARAM>(&Search));
   return Search.Found;
 }
 
