@@ -517,8 +517,8 @@ TForm::TForm() : Impl(std::make_unique<TImpl>(*this)) {
 TForm::~TForm() {
   // No message of the window's last moments reaches a form that is half gone.
   ::SetWindowLongPtrW(Impl->Window, GWLP_USERDATA, 0);
+  // Its menu and child windows go with it.
   ::DestroyWindow(Impl->Window);
-  if (Impl->Menu && !::IsMenu(Impl->Menu)) Impl->Menu = nullptr;
   if (Impl->Buffer) {
     ::SelectObject(Impl->Buffer, Impl->BufferOld);
     ::DeleteObject(Impl->BufferBitmap);

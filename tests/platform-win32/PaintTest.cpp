@@ -100,6 +100,32 @@ TEST(PaintRules, TheScaleIsTheScreensDpiRoundedToAWholeFactor) {
   for (const auto& C : Cases) EXPECT_EQ(LayoutScaleFor(C.Dpi), C.Scale) << C.Dpi;
 }
 
+// By the characters' height, not the cell's: a positive height would give smaller letters than asked for.
+TEST(PaintRules, FontsAreAskedForByTheirCharactersHeight) {
+  const int ScreensOwn = LayoutScale();
+  const struct {
+    TFont Font;
+    int Scale;
+    LONG Height, Weight;
+  } Cases[] = {
+      {{"Comic Sans MS", 16, 21, true}, 1, -21, FW_BOLD},
+      {{"Comic Sans MS", 16, 21, true}, 2, -42, FW_BOLD},
+      {{"MS Sans Serif", 8, 0, false}, 1, -11, FW_NORMAL},  // 8 pt at 96 dpi
+      {{"MS Sans Serif", 8, 0, false}, 2, -21, FW_NORMAL},
+  };
+  for (const auto& C : Cases) {
+    SetLayoutScale(C.Scale);
+    const HFONT Font = MakeFont(C.Font);
+    LOGFONTW Asked{};
+    ::GetObjectW(Font, sizeof(Asked), &Asked);
+    ::DeleteObject(Font);
+    EXPECT_EQ(Asked.lfHeight, C.Height) << C.Font.Name << " at " << C.Scale;
+    EXPECT_EQ(Asked.lfWeight, C.Weight) << C.Font.Name << " at " << C.Scale;
+    EXPECT_EQ(Narrow(Asked.lfFaceName), C.Font.Name);
+  }
+  SetLayoutScale(ScreensOwn);
+}
+
 // The game's Start label over its field: transparent, only the text's pixels differ from the image's.
 TEST_F(Paint, ATransparentLabelShowsOnlyItsTextOverTheImage) {
   for (const bool Transparent : {true, false}) {
