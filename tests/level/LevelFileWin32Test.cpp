@@ -34,7 +34,7 @@ class THeld {
   HANDLE H;
 };
 
-// The error a load raised, or 0; the grid must be as it was whenever there was one.
+// The error a load raised (code 0: none), and whether the grid it was given is as it was.
 struct TLoadResult {
   int Code = 0;
   std::string Text;
@@ -46,12 +46,11 @@ TLoadResult Load(const std::string& Path) {
   TLevelGrid Grid = SentinelGrid();
   try {
     LoadLevel(Path, Grid);
-    R.GridKept = false;
   } catch (const EInOutError& E) {
     R.Code = E.ErrorCode();
     R.Text = E.what();
-    R.GridKept = Grid == SentinelGrid();
   }
+  R.GridKept = Grid == SentinelGrid();
   return R;
 }
 
