@@ -1,6 +1,8 @@
 // A private X server with one of our programs in it, and the readers for the programs' pictures.
 #include "E2eSession.h"
 
+#include <unistd.h>
+
 #include <QImage>
 #include <algorithm>
 #include <fstream>
@@ -10,37 +12,123 @@
 
 namespace e2e {
 
-std::filesystem::path BinDir() { return COIL_BIN_DIR; }
-std::filesystem::path BuildDir() { return COIL_BUILD_DIR; }
-std::filesystem::path SourceDir() { return COIL_SOURCE_DIR; }
+namespace fs = std::filesystem;
 
-TSession::TSession(const std::filesystem::path& Work, const std::filesystem::path& Home)
-    : Work(Work), Home(Home.empty() ? Work / "home" : Home) {
+fs::path BinDir() { return COIL_BIN_DIR; }
+fs::path BuildDir() { return COIL_BUILD_DIR; }
+fs::path SourceDir() { return COIL_SOURCE_DIR; }
+fs::path WindowsBinDir() { return COIL_WINDOWS_BIN_DIR; }
+fs::path WindowsZip() { return WindowsBinDir().parent_path() / ("Coilrun-" COIL_VERSION "-win64.zip"); }
+
+std::string KindName(EKind Kind) { return Kind == EKind::Linux ? "Linux" : "Windows"; }
+
+fs::path ProgramFile(EKind Kind, const std::string& Name) {
+  return Kind == EKind::Linux ? BinDir() / Name : WindowsBinDir() / (Name + ".exe");
+}
+
+std::string Unavailable(EKind Kind) {
+  if (Kind == EKind::Linux) return {};
+  for (const char* Name : {"Coilrun", "Coilwork"})
+    if (!fs::is_regular_file(ProgramFile(Kind, Name)))
+      return "no " + ProgramFile(Kind, Name).string() + ": make windows builds the Windows programs";
+  if (access(Wine, X_OK) != 0) return std::string("no ") + Wine + ": tools/install-deps windows installs Wine";
+  if (access("/usr/bin/evilwm", X_OK) != 0) return "no evilwm: tools/install-deps windows installs it";
+  return {};
+}
+
+std::string ProgramPath(EKind Kind, const fs::path& File) {
+  if (Kind == EKind::Linux) return File.string();
+  std::string Path = "Z:" + fs::absolute(File).lexically_normal().string();
+  std::replace(Path.begin(), Path.end(), '/', '\\');
+  return Path;
+}
+
+TFrame ToolFrame(EKind Kind) {
+  // Wine's fixed frame is 3 pixels wide, and a small caption 16 pixels high above the frame's inner edge.
+  return Kind == EKind::Linux ? TFrame{} : TFrame{3, 3 + 16, 3};
+}
+
+TWindow ClientArea(const TWindow& XWindow, TFrame Frame) {
+  TWindow Client = XWindow;
+  Client.X += Frame.Side;
+  Client.Y += Frame.Top;
+  Client.W -= 2 * Frame.Side;
+  Client.H -= Frame.Top + Frame.Bottom;
+  return Client;
+}
+
+std::optional<std::pair<int, int>> PlacedAt(TDisplay& X, EKind Kind, const TWindow& XWindow, bool Tool) {
+  if (Kind == EKind::Linux) return std::pair(XWindow.X, XWindow.Y);
+  const auto Hints = X.NormalHints(XWindow.Id);
+  if (!Hints || !Hints->HasPosition) return std::nullopt;
+  // Wine asks for the X window's place: a captioned window's frame and caption (3 + 19 pixels) lie above and to
+  // the left of it, where evilwm would have drawn its own.
+  const int Left = Tool ? 0 : 3, Top = Tool ? 0 : 3 + 19;
+  return std::pair(Hints->X - Left, Hints->Y - Top);
+}
+
+std::vector<std::pair<std::string, std::string>> WineEnvironment() {
+  // Makes the prefix on first use (the tests' CTest fixture has made it before), and starts the persistent
+  // wineserver that keeps a program's start under a second, unless they run already.
+  TProcess::TOptions Start;
+  Start.Argv = {COIL_WINE_RUN, "--start", BuildDir().string()};
+  Start.Unset = {"DISPLAY"};  // the prefix's own X server serves Wine's background processes
+  Start.Log = BuildDir() / "wine" / "e2e-start.log";
+  fs::create_directories(Start.Log.parent_path());
+  TProcess Starting(Start);
+  const auto Code = Starting.WaitExit(std::chrono::minutes(5));
+  Require(Code && *Code == 0, "tools/wine-run --start " + BuildDir().string() + " failed; see " + Start.Log.string());
+  return {{"WINEPREFIX", (BuildDir() / "wine" / "prefix").string()},
+          {"WINEARCH", "win64"},
+          {"WINEDEBUG", "-all"},
+          {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+          {"WINESERVER", "/usr/lib/wine/wineserver64"},
+          // Wine names the machine's files in its locale's character set: UTF-8, whatever the caller's.
+          {"LC_ALL", "C.UTF-8"}};
+}
+
+TSession::TSession(EKind Kind, const fs::path& Work, const fs::path& Home)
+    : ProgramKind(Kind), Work(Work), Home(Home.empty() ? Work / "home" : Home) {
   Server = std::make_unique<TXvfb>(Work / "xvfb.log");
   Display = std::make_unique<TDisplay>(Server->Name());
+  if (Kind == EKind::Windows) {
+    // Without a window manager Wine waits two seconds for one at every window that closes.
+    TProcess::TOptions Options;
+    Options.Argv = {"/usr/bin/evilwm", "--bw", "0"};
+    Options.Env = {{"DISPLAY", Server->Name()}};
+    Options.Log = Work / "wm.log";
+    WindowManager = std::make_unique<TProcess>(Options);
+    Require(WaitUntil([&] { return Display->HasWindowManager(); }, Ms(5000)), "evilwm manages the screen");
+  }
 }
 
 TSession::~TSession() {
   Program.reset();
+  WindowManager.reset();
   Display.reset();
   Server.reset();
 }
 
-void TSession::Launch(const std::filesystem::path& Exe, const std::filesystem::path& Cwd) {
-  if (!std::filesystem::is_regular_file(Exe)) throw std::runtime_error("no program " + Exe.string());
+void TSession::Launch(const fs::path& Exe, const fs::path& Cwd) {
+  if (!fs::is_regular_file(Exe)) throw std::runtime_error("no program " + Exe.string());
   const auto Runtime = Work / "runtime";
-  std::filesystem::create_directories(Home);
-  std::filesystem::create_directories(Runtime);
-  std::filesystem::permissions(Runtime, std::filesystem::perms::owner_all);
+  fs::create_directories(Home);
+  fs::create_directories(Runtime);
+  fs::permissions(Runtime, fs::perms::owner_all);
   TProcess::TOptions Options;
-  Options.Argv = {Exe.string()};
-  Options.Env = {{"DISPLAY", Server->Name()},
-                 {"QT_QPA_PLATFORM", "xcb"},
-                 {"WAYLAND_DISPLAY", ""},
-                 {"HOME", Home.string()},
-                 {"XDG_CONFIG_HOME", (Home / ".config").string()},
-                 {"XDG_RUNTIME_DIR", Runtime.string()},
-                 {"NO_AT_BRIDGE", "1"}};
+  Options.Env = {{"DISPLAY", Server->Name()}, {"HOME", Home.string()}};
+  if (ProgramKind == EKind::Linux) {
+    Options.Argv = {Exe.string()};
+    Options.Env.insert(Options.Env.end(), {{"QT_QPA_PLATFORM", "xcb"},
+                                           {"WAYLAND_DISPLAY", ""},
+                                           {"XDG_CONFIG_HOME", (Home / ".config").string()},
+                                           {"XDG_RUNTIME_DIR", Runtime.string()},
+                                           {"NO_AT_BRIDGE", "1"}});
+  } else {
+    Options.Argv = {Wine, Exe.string()};
+    const auto Environment = WineEnvironment();
+    Options.Env.insert(Options.Env.end(), Environment.begin(), Environment.end());
+  }
   Options.Cwd = Cwd;
   Options.Log = Work / "program.log";
   Program = std::make_unique<TProcess>(Options);
@@ -48,7 +136,7 @@ void TSession::Launch(const std::filesystem::path& Exe, const std::filesystem::p
 
 std::string TSession::Logs() const {
   std::ostringstream Out;
-  for (const char* Name : {"program.log", "xvfb.log"}) {
+  for (const char* Name : {"program.log", "xvfb.log", "wm.log"}) {
     std::ifstream In(Work / Name);
     if (!In) continue;
     Out << "--- " << Name << " ---\n" << In.rdbuf() << "\n";
@@ -160,7 +248,76 @@ TLevelGrid EmptyGrid() {
   return Grid;
 }
 
-TEditorScreen::TEditorScreen(TDisplay& Display) : X(Display) {
+int CountCells(const TImage& C, ECell Kind) {
+  int N = 0;
+  for (int X = 0; X < GridSize; ++X)
+    for (int Y = 0; Y < GridSize; ++Y) N += FieldCell(C, X, Y) == Kind;
+  return N;
+}
+
+namespace {
+
+// Mapped is not yet painted: until then the window shows the black of the screen behind it.
+bool Painted(const TImage& C) { return C.At(2, 2) != clBlack && C.At(8, 8) == clBlack && C.At(20, 20) == clWhite; }
+
+}  // namespace
+
+TGameScreen::TGameScreen(TSession& Session) : X(Session.X()), Kind(Session.Kind()) {
+  auto W = X.WaitFor("Snake", std::chrono::seconds(15));
+  Require(W.has_value(), "the window \"Snake\" appears");
+  Main = *W;
+  Require(WaitUntil([&] { return Painted(Client()); }, std::chrono::seconds(10)),
+          "the window paints its frame and blank field");
+}
+
+TImage TGameScreen::Client() { return X.Grab(Main.X, Main.Y, Main.W, Main.H); }
+TImage TGameScreen::Field() { return X.Grab(Main.X + FieldLeft, Main.Y + FieldTop, 400, 400); }
+TImage TGameScreen::Settled() { return X.GrabSettled(Main.X, Main.Y, Main.W, Main.H); }
+
+TWindow TGameScreen::OpenChooser() {
+  X.Click(Main.X + 184 + 15, Main.Y + 120 + 12);
+  auto C = X.WaitFor("Choose Level!!!", std::chrono::seconds(5));
+  Require(C.has_value(), "clicking Start shows the chooser");
+  return ClientArea(*C, ToolFrame(Kind));
+}
+
+void TGameScreen::ClickEntry(const TWindow& Chooser, int Entry) {
+  X.Click(Chooser.X + 40, Chooser.Y + 16 + 13 * Entry);
+}
+void TGameScreen::ClickOk(const TWindow& Chooser) { X.Click(Chooser.X + 16 + 37, Chooser.Y + 152 + 12); }
+void TGameScreen::ClickCancel(const TWindow& Chooser) { X.Click(Chooser.X + 104 + 37, Chooser.Y + 152 + 12); }
+
+Clock::time_point TGameScreen::PickWithMouse(int Entry) {
+  const TWindow Chooser = OpenChooser();
+  ClickEntry(Chooser, Entry);
+  ClickOk(Chooser);
+  const auto Picked = Clock::now();
+  Require(X.WaitGone(Chooser.Id, std::chrono::seconds(5)), "Ok closes the chooser");
+  return Picked;
+}
+
+TImage TGameScreen::WaitFirstPicture() {
+  Require(WaitUntil([&] { return GameCell(Field(), 6, 7) == ECell::Snake; }, std::chrono::seconds(5)),
+          "the snake appears with its head at (6, 7)");
+  return Settled();
+}
+
+std::optional<TImage> TGameScreen::WaitStep(const TImage& Before, Ms Timeout) {
+  const TImage Old = FieldOf(Before);
+  if (!WaitUntil([&] { return Field() != Old; }, Timeout)) return std::nullopt;
+  return Settled();
+}
+
+TImage TGameScreen::Step(const TImage& Before, const std::string& Key) {
+  X.Key(Key);
+  auto C = WaitStep(Before, std::chrono::seconds(2));
+  Require(C.has_value(), "the key \"" + Key + "\" makes the snake step");
+  return *C;
+}
+
+void TGameScreen::Focus(const TWindow& W) { Require(X.Focus(W.Id), "the window \"" + W.Title + "\" takes the focus"); }
+
+TEditorScreen::TEditorScreen(TSession& Session) : X(Session.X()), Kind(Session.Kind()) {
   auto W = X.WaitFor("EditorForm", std::chrono::seconds(15));
   Require(W.has_value(), "the window \"EditorForm\" appears");
   Main = *W;
@@ -200,13 +357,19 @@ void TEditorScreen::Menu(EMenuItem Item) {
   X.Key("Return");
 }
 
-void TEditorScreen::AnswerDialog(const std::string& Typed) {
+void TEditorScreen::TypeIntoDialog(const std::string& Typed) {
   auto Dialog = X.WaitForOther({Main.Id}, std::chrono::seconds(5));
   Require(Dialog.has_value(), "a file dialog appears");
   Require(X.Focus(Dialog->Id), "the dialog takes the focus");
   X.Type(Typed);
   X.Key("Return");
   Require(X.WaitGone(Dialog->Id, std::chrono::seconds(5)), "the dialog closes");
+}
+
+bool AnswerErrorBox(TDisplay& X, const TWindow& Box) {
+  if (!X.Focus(Box.Id)) return false;
+  X.Key("Return");
+  return X.WaitGone(Box.Id, std::chrono::seconds(5));
 }
 
 std::string DesktopEntryValue(const std::filesystem::path& Entry, const std::string& Key) {

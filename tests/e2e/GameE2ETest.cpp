@@ -1,4 +1,5 @@
-// The real Coilrun in a private X server: window, chooser, first picture, turns, food, walls, errors, a key storm.
+// The real Coilrun in a private X server, Linux's and Windows' under Wine: window, chooser, first picture, turns,
+// food, walls, errors, a key storm.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -23,22 +24,18 @@ void WriteLevel(const fs::path& File, int32_t (*Cell)(int X, int Y)) {
   SaveLevel(File.string(), Grid);
 }
 
-// Where things are in the game's client area.
-constexpr int FieldLeft = 9, FieldTop = 9;
-// The part of the field that the Game Over and Start labels cover (client (160, 80) and (184, 120)),
-// and each label's own part of it, clear of row 7 where the snake starts.
-constexpr int LabelsLeft = 150, LabelsTop = 75, LabelsW = 200, LabelsH = 78;
-constexpr int GameOverLeft = 155, GameOverTop = 78, GameOverW = 190, GameOverH = 38;
-constexpr int StartLeft = 180, StartTop = 118, StartW = 90, StartH = 30;
-
 // The levels of our test tree, in the order the chooser lists them.
 enum ELevel { OpenField, MarkedCorner, FoodRing, WallAhead3, WallAt67, TooShort };
 
-class GameE2E : public testing::Test {
+// The game of one kind, copied into a tree of its own (bin/, and Levels/ beside it holding our test levels).
+class Game : public testing::Test {
  protected:
+  explicit Game(EKind Kind) : Kind(Kind) {}
+
   void SetUp() override {
+    if (const std::string Why = Unavailable(Kind); !Why.empty()) GTEST_SKIP() << Why;
     fs::create_directories(Tree() / "bin");
-    fs::copy_file(BinDir() / "Coilrun", Tree() / "bin" / "Coilrun");
+    fs::copy_file(ProgramFile(Kind, "Coilrun"), Exe());
     const fs::path Levels = Tree() / "Levels";
     fs::create_directories(Levels);
     WriteLevel(Levels / "a_open.dat", [](int, int) { return ccEmpty; });
@@ -56,92 +53,41 @@ class GameE2E : public testing::Test {
   }
 
   fs::path Tree() const { return Work.Path() / "tree"; }
-  TDisplay& X() { return Session->X(); }
+  fs::path Exe() const { return Tree() / "bin" / ProgramFile(Kind, "Coilrun").filename(); }
 
-  void Start() {
-    Session = std::make_unique<TSession>(Work.Path());
-    Session->Launch(Tree() / "bin" / "Coilrun", Work.Path());
+  // Starts the program and nothing more.
+  TDisplay& Start() {
+    Session = std::make_unique<TSession>(Kind, Work.Path());
+    Session->Launch(Exe(), Work.Path());
+    return Session->X();
   }
-  void Launch() {
+  TGameScreen& WaitMain() {
+    Screen = std::make_unique<TGameScreen>(*Session);
+    return *Screen;
+  }
+  TGameScreen& Launch() {
     Start();
-    WaitMain();
-  }
-  void WaitMain() {
-    auto W = X().WaitFor("Snake", 15s);
-    Require(W.has_value(), "the window \"Snake\" appears");
-    Main = *W;
-    // Mapped is not yet painted: until then the window shows the black of the screen behind it.
-    Require(WaitUntil([&] { return Painted(Client()); }, 10s), "the window paints its frame and blank field");
-  }
-  static bool Painted(const TImage& C) {
-    return C.At(2, 2) != clBlack && C.At(8, 8) == clBlack && C.At(20, 20) == clWhite;
+    return WaitMain();
   }
 
-  TImage Client() { return X().Grab(Main.X, Main.Y, Main.W, Main.H); }
-  TImage Field() { return X().Grab(Main.X + FieldLeft, Main.Y + FieldTop, 400, 400); }
-  static TImage FieldOf(const TImage& C) { return C.Crop(FieldLeft, FieldTop, 400, 400); }
-  static TImage LabelsOf(const TImage& C) { return C.Crop(LabelsLeft, LabelsTop, LabelsW, LabelsH); }
-  static TImage GameOverOf(const TImage& C) { return C.Crop(GameOverLeft, GameOverTop, GameOverW, GameOverH); }
-  static TImage StartOf(const TImage& C) { return C.Crop(StartLeft, StartTop, StartW, StartH); }
-  static TImage ScoreOf(const TImage& C) { return C.Crop(416, 16, 184, 40); }
-  TImage Settled() { return X().GrabSettled(Main.X, Main.Y, Main.W, Main.H); }
-
-  TWindow OpenChooser() {
-    X().Click(Main.X + 184 + 15, Main.Y + 120 + 12);
-    auto C = X().WaitFor("Choose Level!!!", 5s);
-    Require(C.has_value(), "clicking Start shows the chooser");
-    return *C;
-  }
-  // Picks an entry of the chooser with the mouse and clicks Ok; returns when Ok was clicked.
-  Clock::time_point PickWithMouse(int Entry) {
-    const TWindow Chooser = OpenChooser();
-    X().Click(Chooser.X + 40, Chooser.Y + 16 + 13 * Entry);
-    X().Click(Chooser.X + 16 + 37, Chooser.Y + 152 + 12);
-    const auto Picked = Clock::now();
-    Require(X().WaitGone(Chooser.Id, 5s), "Ok closes the chooser");
-    return Picked;
-  }
-  // Waits for the first picture of a game: the snake's head at (6, 7). Returns the whole window.
-  TImage WaitFirstPicture() {
-    Require(WaitUntil([&] { return GameCell(Field(), 6, 7) == ECell::Snake; }, 5s),
-            "the snake appears with its head at (6, 7)");
-    return Settled();
-  }
-  // Waits until the field differs from the one in Before, i.e. the game has stepped; returns the window.
-  std::optional<TImage> WaitStep(const TImage& Before, Ms Timeout) {
-    const TImage Old = FieldOf(Before);
-    if (!WaitUntil([&] { return Field() != Old; }, Timeout)) return std::nullopt;
-    return Settled();
-  }
-  TImage Step(const TImage& Before, const std::string& Key) {
-    X().Key(Key);
-    auto C = WaitStep(Before, 2s);
-    Require(C.has_value(), "the key \"" + Key + "\" makes the snake step");
-    return *C;
-  }
-  void Focus(const TWindow& W) { Require(X().Focus(W.Id), "the window \"" + W.Title + "\" takes the focus"); }
-
-  // A cell of the field in a picture of the whole window.
-  static ECell Cell(const TImage& C, int X, int Y) { return GameCell(C, X, Y, FieldLeft, FieldTop); }
-  static int Count(const TImage& C, ECell Kind) {
-    int N = 0;
-    for (int X = 0; X < GridSize; ++X)
-      for (int Y = 0; Y < GridSize; ++Y) N += Cell(C, X, Y) == Kind;
-    return N;
-  }
-
+  const EKind Kind;
   TTempDir Work;
   std::unique_ptr<TSession> Session;
-  TWindow Main;
+  std::unique_ptr<TGameScreen> Screen;
 };
 
-TEST_F(GameE2E, MainWindowIsSnakeCentredFixedAndBlank) {
-  Launch();
+KIND_TEST(Game, MainWindowIsSnakeCentredFixedAndBlank) {
+  TGameScreen& G = Launch();
+  const TWindow& Main = G.Main;
   EXPECT_EQ(Main.W, 600);
   EXPECT_EQ(Main.H, 417);
-  EXPECT_NEAR(Main.X, (X().Width() - 600) / 2, 1);
-  EXPECT_NEAR(Main.Y, (X().Height() - 417) / 2, 1);
-  auto Hints = X().NormalHints(Main.Id);
+  // Under Wine the system centres the whole window, frame and caption included.
+  const auto Placed = PlacedAt(G.X, Kind, Main, false);
+  ASSERT_TRUE(Placed) << "the window's size hints say where the program placed it";
+  const int Frame = Kind == EKind::Linux ? 0 : 3, Caption = Kind == EKind::Linux ? 0 : 19;
+  EXPECT_NEAR(Placed->first, (G.X.Width() - 600 - 2 * Frame) / 2, 1);
+  EXPECT_NEAR(Placed->second, (G.X.Height() - 417 - 2 * Frame - Caption) / 2, 1);
+  auto Hints = G.X.NormalHints(Main.Id);
   ASSERT_TRUE(Hints.has_value());
   ASSERT_TRUE(Hints->HasMin && Hints->HasMax) << "no size limits: resizable";
   EXPECT_EQ(Hints->MinW, 600);
@@ -149,7 +95,7 @@ TEST_F(GameE2E, MainWindowIsSnakeCentredFixedAndBlank) {
   EXPECT_EQ(Hints->MinH, 417);
   EXPECT_EQ(Hints->MaxH, 417);
 
-  const TImage C = Settled();
+  const TImage C = G.Settled();
   // The frame around the field, white inside: no picture before the first game.
   EXPECT_EQ(C.At(8, 8), clBlack);
   EXPECT_EQ(C.At(409, 409), clBlack);
@@ -159,87 +105,86 @@ TEST_F(GameE2E, MainWindowIsSnakeCentredFixedAndBlank) {
   EXPECT_EQ(CountNot(GameOverOf(C), clWhite), 0) << "the Game Over label shows";
 }
 
-TEST_F(GameE2E, KeyboardPickShowsTheSnakeAfterASecondAndArrowsTurnIt) {
-  Launch();
-  const TWindow Chooser = OpenChooser();
-  EXPECT_EQ(Chooser.X, 477);
-  EXPECT_EQ(Chooser.Y, 239);
+KIND_TEST(Game, KeyboardPickShowsTheSnakeAfterASecondAndArrowsTurnIt) {
+  TGameScreen& G = Launch();
+  const TWindow Chooser = G.OpenChooser();
+  EXPECT_EQ(PlacedAt(G.X, Kind, Chooser, true), std::pair(477, 239));
   EXPECT_EQ(Chooser.W, 188);
   EXPECT_EQ(Chooser.H, 185);
-  Focus(Chooser);
-  X().Key("Down");
-  X().Key("Return");
+  G.Focus(Chooser);
+  G.X.Key("Down");
+  G.X.Key("Return");
   const auto Picked = Clock::now();
-  ASSERT_TRUE(X().WaitGone(Chooser.Id, 5s)) << "Enter presses Ok";
+  ASSERT_TRUE(G.X.WaitGone(Chooser.Id, 5s)) << "Enter presses Ok";
 
-  const TImage First = WaitFirstPicture();
+  const TImage First = G.WaitFirstPicture();
   const long long Delay = MsSince(Picked);
   // The first step of the first game comes a second after Start: the chooser's keys are not the game's.
   EXPECT_GE(Delay, 900);
   EXPECT_LE(Delay, 3000);
-  for (int X : {4, 5, 6}) EXPECT_EQ(Cell(First, X, 7), ECell::Snake) << X;
-  EXPECT_EQ(Cell(First, 0, 0), ECell::Wall) << "the second entry (Down) was loaded";
-  EXPECT_EQ(Count(First, ECell::Food), 1);
+  for (int X : {4, 5, 6}) EXPECT_EQ(FieldCell(First, X, 7), ECell::Snake) << X;
+  EXPECT_EQ(FieldCell(First, 0, 0), ECell::Wall) << "the second entry (Down) was loaded";
+  EXPECT_EQ(CountCells(First, ECell::Food), 1);
 
-  Focus(Main);
+  G.Focus(G.Main);
   const auto Up = Clock::now();
-  TImage C = Step(First, "Up");
+  TImage C = G.Step(First, "Up");
   EXPECT_LT(MsSince(Up), 600) << "an arrow key steps at once";
-  EXPECT_EQ(Cell(C, 6, 6), ECell::Snake);
-  EXPECT_EQ(Cell(C, 6, 7), ECell::Snake);
-  C = Step(C, "Left");
-  EXPECT_EQ(Cell(C, 5, 6), ECell::Snake);
-  EXPECT_EQ(Cell(C, 6, 6), ECell::Snake);
+  EXPECT_EQ(FieldCell(C, 6, 6), ECell::Snake);
+  EXPECT_EQ(FieldCell(C, 6, 7), ECell::Snake);
+  C = G.Step(C, "Left");
+  EXPECT_EQ(FieldCell(C, 5, 6), ECell::Snake);
+  EXPECT_EQ(FieldCell(C, 6, 6), ECell::Snake);
 }
 
-TEST_F(GameE2E, CancelInTheChooserStartsNothing) {
-  Launch();
-  const TImage Before = Settled();
-  const TWindow Chooser = OpenChooser();
-  X().Click(Chooser.X + 104 + 37, Chooser.Y + 152 + 12);
-  ASSERT_TRUE(X().WaitGone(Chooser.Id, 5s));
-  X().MoveTo(0, 0);
-  EXPECT_TRUE(WaitUntil([&] { return Client() == Before; }, 1s)) << "the window did not come back as it was";
-  EXPECT_FALSE(WaitUntil([&] { return Client() != Before; }, 1500ms)) << "something changed after Cancel";
+KIND_TEST(Game, CancelInTheChooserStartsNothing) {
+  TGameScreen& G = Launch();
+  const TImage Before = G.Settled();
+  const TWindow Chooser = G.OpenChooser();
+  G.ClickCancel(Chooser);
+  ASSERT_TRUE(G.X.WaitGone(Chooser.Id, 5s));
+  G.X.MoveTo(0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return G.Client() == Before; }, 1s)) << "the window did not come back as it was";
+  EXPECT_FALSE(WaitUntil([&] { return G.Client() != Before; }, 1500ms)) << "something changed after Cancel";
 }
 
-TEST_F(GameE2E, EatingFoodScores) {
-  Launch();
-  const TImage AtStart = ScoreOf(Settled());
-  PickWithMouse(FoodRing);
-  TImage C = WaitFirstPicture();
-  ASSERT_EQ(Cell(C, 10, 3), ECell::Wall) << "the ring level was loaded";
-  Focus(Main);
+KIND_TEST(Game, EatingFoodScores) {
+  TGameScreen& G = Launch();
+  const TImage AtStart = ScoreOf(G.Settled());
+  G.PickWithMouse(FoodRing);
+  TImage C = G.WaitFirstPicture();
+  ASSERT_EQ(FieldCell(C, 10, 3), ECell::Wall) << "the ring level was loaded";
+  G.Focus(G.Main);
   // Food can only be in row 7, so the snake running round it must reach the food. The first step may
   // already have eaten; then the score before is the label's text before any game.
-  TImage Before = Count(C, ECell::Snake) == 3 ? ScoreOf(C) : AtStart;
-  for (int Steps = 0; Count(C, ECell::Snake) == 3 && Steps < 20; ++Steps) {
+  TImage Before = CountCells(C, ECell::Snake) == 3 ? ScoreOf(C) : AtStart;
+  for (int Steps = 0; CountCells(C, ECell::Snake) == 3 && Steps < 20; ++Steps) {
     Before = ScoreOf(C);
-    C = Step(C, "space");
-    if (Count(C, ECell::Snake) == 3) {
+    C = G.Step(C, "space");
+    if (CountCells(C, ECell::Snake) == 3) {
       EXPECT_EQ(ScoreOf(C), Before) << "the score changed without food";
     }
   }
-  ASSERT_EQ(Count(C, ECell::Snake), 4) << "the snake grew by one cell";
+  ASSERT_EQ(CountCells(C, ECell::Snake), 4) << "the snake grew by one cell";
   const TImage After = ScoreOf(C);
   EXPECT_NE(After, Before);
   // "Score: 150" is longer than "Score: 0" (and "Score:").
   EXPECT_GT(Ink(After).Width(), Ink(Before).Width() + 10);
 }
 
-TEST_F(GameE2E, RunningIntoAWallEndsTheGame) {
-  Launch();
-  PickWithMouse(WallAhead3);
-  TImage C = WaitFirstPicture();
-  Focus(Main);
-  C = Step(C, "space");
-  C = Step(C, "space");
-  ASSERT_EQ(Cell(C, 8, 7), ECell::Snake);
-  ASSERT_EQ(Cell(C, 9, 7), ECell::Wall);
+KIND_TEST(Game, RunningIntoAWallEndsTheGame) {
+  TGameScreen& G = Launch();
+  G.PickWithMouse(WallAhead3);
+  TImage C = G.WaitFirstPicture();
+  G.Focus(G.Main);
+  C = G.Step(C, "space");
+  C = G.Step(C, "space");
+  ASSERT_EQ(FieldCell(C, 8, 7), ECell::Snake);
+  ASSERT_EQ(FieldCell(C, 9, 7), ECell::Wall);
   const TImage Before = C;
-  X().Key("space");
-  ASSERT_TRUE(WaitUntil([&] { return LabelsOf(Client()) != LabelsOf(Before); }, 2s)) << "the game did not end";
-  const TImage After = Settled();
+  G.X.Key("space");
+  ASSERT_TRUE(WaitUntil([&] { return LabelsOf(G.Client()) != LabelsOf(Before); }, 2s)) << "the game did not end";
+  const TImage After = G.Settled();
   EXPECT_NE(GameOverOf(After), GameOverOf(Before)) << "Game Over does not show";
   EXPECT_NE(StartOf(After), StartOf(Before)) << "Start does not show";
   // The last picture stays under the labels.
@@ -251,109 +196,118 @@ TEST_F(GameE2E, RunningIntoAWallEndsTheGame) {
       Changed += !UnderLabels && After.At(X, Y) != Before.At(X, Y);
     }
   EXPECT_EQ(Changed, 0) << "pixels of the field changed at the crash";
-  EXPECT_FALSE(WaitUntil([&] { return Client() != After; }, 1200ms)) << "the game went on after the crash";
+  EXPECT_FALSE(WaitUntil([&] { return G.Client() != After; }, 1200ms)) << "the game went on after the crash";
   // Start is back and works.
-  const TWindow Chooser = OpenChooser();
-  X().Click(Chooser.X + 104 + 37, Chooser.Y + 152 + 12);
-  EXPECT_TRUE(X().WaitGone(Chooser.Id, 5s));
+  const TWindow Chooser = G.OpenChooser();
+  G.ClickCancel(Chooser);
+  EXPECT_TRUE(G.X.WaitGone(Chooser.Id, 5s));
 }
 
-TEST_F(GameE2E, WallAtTheFirstCellAheadEndsTheGameWithNothingDrawn) {
-  Launch();
-  ASSERT_GT(CountNot(StartOf(Settled()), clWhite), 30) << "Start shows";
-  const auto Picked = PickWithMouse(WallAt67);
-  ASSERT_TRUE(WaitUntil([&] { return Field().Count(clWhite) == 400 * 400; }, 900ms))
+KIND_TEST(Game, WallAtTheFirstCellAheadEndsTheGameWithNothingDrawn) {
+  TGameScreen& G = Launch();
+  ASSERT_GT(CountNot(StartOf(G.Settled()), clWhite), 30) << "Start shows";
+  const auto Picked = G.PickWithMouse(WallAt67);
+  ASSERT_TRUE(WaitUntil([&] { return G.Field().Count(clWhite) == 400 * 400; }, 900ms))
       << "the labels hide and the field stays blank";
   EXPECT_LT(MsSince(Picked), 900);
-  ASSERT_TRUE(WaitUntil([&] { return CountNot(LabelsOf(Client()), clWhite) > 30; }, 4s)) << "the game did not end";
+  ASSERT_TRUE(WaitUntil([&] { return CountNot(LabelsOf(G.Client()), clWhite) > 30; }, 4s)) << "the game did not end";
   EXPECT_GE(MsSince(Picked), 800) << "the game ended before its first step was due";
-  const TImage C = Settled();
+  const TImage C = G.Settled();
   EXPECT_GT(CountNot(GameOverOf(C), clWhite), 30) << "Game Over does not show";
   EXPECT_GT(CountNot(StartOf(C), clWhite), 30) << "Start does not show";
   EXPECT_EQ(FieldOf(C).Count(clWhite) + CountNot(LabelsOf(C), clWhite), 400 * 400)
       << "something of the game was drawn";
-  EXPECT_EQ(Cell(C, 6, 7), ECell::Empty) << "the level's wall was drawn";
+  EXPECT_EQ(FieldCell(C, 6, 7), ECell::Empty) << "the level's wall was drawn";
 }
 
-TEST_F(GameE2E, TabDoesNothingAndSpaceStepsWithoutTurning) {
-  Launch();
-  PickWithMouse(OpenField);
-  const TImage First = WaitFirstPicture();
-  Focus(Main);
+// The labels' text lies at their places in the window table: each ink box starts a few pixels right of and below
+// the label's corner (the font's side bearing and leading), and Points for next level wraps inside its 169 x 65.
+KIND_TEST(Game, LabelsLieWhereTheWindowTablePutsThem) {
+  TGameScreen& G = Launch();
+  G.PickWithMouse(WallAt67);
+  ASSERT_TRUE(WaitUntil([&] { return CountNot(GameOverOf(G.Client()), clWhite) > 30; }, 4s)) << "the game ends";
+  G.X.MoveTo(0, 0);
+  const TImage C = G.Settled();
+  const struct {
+    const char* Label;
+    int Left, Top;              // the label's corner in the table
+    int AreaW, AreaH;           // where its text may lie, from its corner
+    bool Wraps;
+  } Labels[] = {
+      {"lblGameover", 160, 80, 190, 36, false}, {"lblStart", 184, 120, 90, 36, false},
+      {"lblScore", 416, 16, 184, 40, false},    {"lblLevel", 416, 64, 184, 40, false},
+      {"lblptsfornext", 416, 112, 169, 65, true},
+  };
+  for (const auto& L : Labels) {
+    SCOPED_TRACE(L.Label);
+    // From a little above and to the left of the corner, to see ink that starts too early.
+    constexpr int Margin = 6;
+    const TBox Box = Ink(C.Crop(L.Left - Margin, L.Top - Margin, L.AreaW + Margin, L.AreaH + Margin));
+    ASSERT_FALSE(Box.Empty()) << "no text";
+    EXPECT_GE(Box.Left - Margin, 0);
+    EXPECT_LE(Box.Left - Margin, 3);
+    EXPECT_GE(Box.Top - Margin, 2);
+    EXPECT_LE(Box.Top - Margin, 9);
+    EXPECT_LT(Box.Right - Margin, L.AreaW);
+    EXPECT_LT(Box.Bottom - Margin, L.AreaH);
+    if (L.Wraps) EXPECT_GT(Box.Bottom - Box.Top, 30) << "one line: the words did not wrap";
+  }
+}
+
+KIND_TEST(Game, TabDoesNothingAndSpaceStepsWithoutTurning) {
+  TGameScreen& G = Launch();
+  G.PickWithMouse(OpenField);
+  const TImage First = G.WaitFirstPicture();
+  G.Focus(G.Main);
   // In step with the game's own rhythm first, so that a step that comes at once stands out.
-  auto C = WaitStep(First, 3s);
+  auto C = G.WaitStep(First, 3s);
   ASSERT_TRUE(C);
   const auto Stepped = Clock::now();
-  ASSERT_EQ(Cell(*C, 7, 7), ECell::Snake);
-  X().Key("Tab");
-  EXPECT_FALSE(WaitStep(*C, 500ms)) << "Tab made the snake step";
-  C = WaitStep(*C, 2s);
+  ASSERT_EQ(FieldCell(*C, 7, 7), ECell::Snake);
+  G.X.Key("Tab");
+  EXPECT_FALSE(G.WaitStep(*C, 500ms)) << "Tab made the snake step";
+  C = G.WaitStep(*C, 2s);
   ASSERT_TRUE(C) << "the game stopped stepping";
   const long long Rhythm = MsSince(Stepped);
   EXPECT_GE(Rhythm, 750);
   EXPECT_LE(Rhythm, 1300);
-  EXPECT_EQ(Cell(*C, 8, 7), ECell::Snake) << "Tab turned the snake";
+  EXPECT_EQ(FieldCell(*C, 8, 7), ECell::Snake) << "Tab turned the snake";
 
   const auto Pressed = Clock::now();
-  const TImage Next = Step(*C, "space");
+  const TImage Next = G.Step(*C, "space");
   EXPECT_LT(MsSince(Pressed), 450) << "space did not step at once";
-  EXPECT_EQ(Cell(Next, 9, 7), ECell::Snake) << "space turned the snake";
+  EXPECT_EQ(FieldCell(Next, 9, 7), ECell::Snake) << "space turned the snake";
 }
 
-// Each window the game shows offers our icon and the window class its menu entry names, by which a taskbar puts
-// it with that entry.
-TEST_F(GameE2E, EveryWindowCarriesOurIconAndTheMenuEntrysClass) {
-  const std::string Id = "io.github.coilrun.Coilrun";
-  const std::string Class = DesktopEntryValue(SourceDir() / "share/applications" / (Id + ".desktop"), "StartupWMClass");
-  ASSERT_FALSE(Class.empty()) << "the menu entry names no StartupWMClass";
-  auto Check = [&](const TWindow& W) {
-    EXPECT_TRUE(ShowsOurIcon(X(), W.Id, Id)) << W.Title << ": " << X().Icons(W.Id).size() << " icons, not ours";
-    EXPECT_EQ(X().Class(W.Id).second, Class) << W.Title;
-  };
-  Launch();
-  Check(Main);
-  const TWindow Chooser = OpenChooser();
-  Check(Chooser);
-  X().Click(Chooser.X + 40, Chooser.Y + 16 + 13 * TooShort);
-  X().Click(Chooser.X + 16 + 37, Chooser.Y + 152 + 12);
-  auto Box = X().WaitFor("Coilrun", 5s);
+KIND_TEST(Game, UnreadableLevelShowsTheErrorBoxAndStartsNothing) {
+  TGameScreen& G = Launch();
+  const TImage Before = G.Settled();
+  G.PickWithMouse(TooShort);
+  auto Box = G.X.WaitFor("Coilrun", 5s);
   ASSERT_TRUE(Box) << "an error box captioned \"Coilrun\"";
-  Check(*Box);
-}
-
-TEST_F(GameE2E, UnreadableLevelShowsTheErrorBoxAndStartsNothing) {
-  Launch();
-  const TImage Before = Settled();
-  PickWithMouse(TooShort);
-  auto Box = X().WaitFor("Coilrun", 5s);
-  ASSERT_TRUE(Box) << "an error box captioned \"Coilrun\"";
-  Focus(*Box);
-  X().Key("Return");
-  ASSERT_TRUE(X().WaitGone(Box->Id, 5s)) << "OK closes the box";
+  ASSERT_TRUE(AnswerErrorBox(G.X, *Box)) << "OK closes the box";
   EXPECT_TRUE(Session->App().Running());
-  X().MoveTo(0, 0);
-  EXPECT_TRUE(WaitUntil([&] { return Client() == Before; }, 1s)) << "the window did not come back as it was";
-  EXPECT_FALSE(WaitUntil([&] { return Client() != Before; }, 1500ms)) << "a game started";
+  G.X.MoveTo(0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return G.Client() == Before; }, 1s)) << "the window did not come back as it was";
+  EXPECT_FALSE(WaitUntil([&] { return G.Client() != Before; }, 1500ms)) << "a game started";
 }
 
-TEST_F(GameE2E, MissingLevelsFolderShowsTheErrorBoxBeforeTheWindow) {
+KIND_TEST(Game, MissingLevelsFolderShowsTheErrorBoxBeforeTheWindow) {
   fs::remove_all(Tree() / "Levels");
-  Start();
-  auto Box = X().WaitFor("Coilrun", 15s);
+  TDisplay& X = Start();
+  auto Box = X.WaitFor("Coilrun", 15s);
   ASSERT_TRUE(Box) << "an error box captioned \"Coilrun\"";
-  EXPECT_FALSE(X().Find("Snake")) << "the main window showed before the error";
-  Focus(*Box);
-  X().Key("Return");
-  ASSERT_TRUE(X().WaitGone(Box->Id, 5s));
+  EXPECT_FALSE(X.Find("Snake")) << "the main window showed before the error";
+  ASSERT_TRUE(AnswerErrorBox(X, *Box));
   WaitMain();
   EXPECT_TRUE(Session->App().Running());
 }
 
-TEST_F(GameE2E, KeyStormLeavesTheGameSteppingAtItsRhythm) {
-  Launch();
-  PickWithMouse(OpenField);
-  TImage F = FieldOf(WaitFirstPicture());
-  Focus(Main);
+KIND_TEST(Game, KeyStormLeavesTheGameSteppingAtItsRhythm) {
+  TGameScreen& G = Launch();
+  G.PickWithMouse(OpenField);
+  TImage F = FieldOf(G.WaitFirstPicture());
+  G.Focus(G.Main);
 
   // Only Up and Right among the arrows: the snake then never reverses into its neck, and, shorter than
   // the field is wide, never meets its own body, so the game is still running after the storm.
@@ -364,11 +318,11 @@ TEST_F(GameE2E, KeyStormLeavesTheGameSteppingAtItsRhythm) {
   constexpr int Taps = 3000;
   for (int I = 0; I < Taps; ++I) {
     const KeySymbol K = Keys[Random() % std::size(Keys)];
-    X().KeyNoSync(K, true);
-    X().KeyNoSync(K, false);
-    if (I % 64 == 0) X().Flush();
+    G.X.KeyNoSync(K, true);
+    G.X.KeyNoSync(K, false);
+    if (I % 64 == 0) G.X.Flush();
   }
-  X().Flush();
+  G.X.Flush();
 
   // Once the storm has been taken in, steps must come at level 1's 900 ms again (not every 10 ms,
   // and not never). Steps come fast during the storm, so the field is compared raw, not settled.
@@ -377,7 +331,7 @@ TEST_F(GameE2E, KeyStormLeavesTheGameSteppingAtItsRhythm) {
   const auto Deadline = Clock::now() + 20s;
   while (Clock::now() < Deadline) {
     const TImage Old = F;
-    ASSERT_TRUE(WaitUntil([&] { return (F = Field()) != Old; }, 3s, 5ms)) << "the game stopped stepping";
+    ASSERT_TRUE(WaitUntil([&] { return (F = G.Field()) != Old; }, 3s, 5ms)) << "the game stopped stepping";
     Intervals.push_back(MsSince(Last));
     Last = Clock::now();
     const size_t N = Intervals.size();
@@ -391,6 +345,37 @@ TEST_F(GameE2E, KeyStormLeavesTheGameSteppingAtItsRhythm) {
   }
   std::cout << "key storm: " << 2 * Taps << " key events; then steps every " << Intervals[Intervals.size() - 3]
             << ", " << Intervals[Intervals.size() - 2] << ", " << Intervals.back() << " ms\n";
+}
+
+// Each window the game shows offers our icon and the window class its menu entry names, by which a taskbar puts
+// it with that entry: the Linux desktop's. The Windows programs' icon is a resource of theirs, checked in the
+// Windows build's own tests.
+TEST(GameDesktopE2E, EveryWindowCarriesOurIconAndTheMenuEntrysClass) {
+  const std::string Id = "io.github.coilrun.Coilrun";
+  const std::string Class = DesktopEntryValue(SourceDir() / "share/applications" / (Id + ".desktop"), "StartupWMClass");
+  ASSERT_FALSE(Class.empty()) << "the menu entry names no StartupWMClass";
+  TTempDir Work;
+  const fs::path Levels = Work.Path() / "Levels";
+  fs::create_directories(Levels);
+  std::ofstream(Levels / "short.dat", std::ios::binary) << std::string(100, '\0');
+  fs::create_directories(Work.Path() / "bin");
+  fs::copy_file(BinDir() / "Coilrun", Work.Path() / "bin" / "Coilrun");
+  TSession Session(EKind::Linux, Work.Path());
+  Session.Launch(Work.Path() / "bin" / "Coilrun", Work.Path());
+  TGameScreen G(Session);
+  auto Check = [&](const TWindow& W) {
+    EXPECT_TRUE(ShowsOurIcon(G.X, W.Id, Id)) << W.Title << ": " << G.X.Icons(W.Id).size() << " icons, not ours";
+    EXPECT_EQ(G.X.Class(W.Id).second, Class) << W.Title;
+  };
+  Check(G.Main);
+  const TWindow Chooser = G.OpenChooser();
+  Check(Chooser);
+  G.ClickEntry(Chooser, 0);
+  G.ClickOk(Chooser);
+  auto Box = G.X.WaitFor("Coilrun", 5s);
+  ASSERT_TRUE(Box) << "an error box captioned \"Coilrun\"";
+  Check(*Box);
+  if (HasFailure()) std::cout << Session.Logs();
 }
 
 }  // namespace

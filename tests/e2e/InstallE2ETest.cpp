@@ -1,5 +1,5 @@
-// Installed copies: the tree moved to another folder still finds its shipped levels and plays them; the install for
-// one user puts menu entries that start the programs, a level the installed editor saves is played by the installed
+// Installed copies: the tree moved to another folder, and the Windows zip unpacked in one, find their shipped levels
+// and play them; the install for one user puts menu entries that start the programs, a level the installed editor saves is played by the installed
 // game, and uninstalling leaves that level alone.
 #include <gtest/gtest.h>
 
@@ -24,40 +24,72 @@ std::string ReadAll(const fs::path& File) {
   return Out.str();
 }
 
-TEST(InstalledCopyE2E, MovedTreeListsTheShippedLevelsAndPlaysOne) {
-  TTempDir Work;
-  const fs::path Prefix = Work.Path() / "prefix";
-  {
-    TProcess::TOptions Options;
-    Options.Argv = {COIL_CMAKE_COMMAND, "--install", BuildDir().string(), "--prefix", Prefix.string()};
-    Options.Log = Work.Path() / "install.log";
-    TProcess Install(Options);
-    const auto Code = Install.WaitExit(60s);
-    ASSERT_TRUE(Code && *Code == 0) << ReadAll(Work.Path() / "install.log");
+// Runs a command of the build machine to its end in Cwd; stops the test's set-up when it fails.
+void RunToEnd(const std::vector<std::string>& Argv, const fs::path& Cwd, const fs::path& Log) {
+  TProcess::TOptions Options;
+  Options.Argv = Argv;
+  Options.Cwd = Cwd;
+  Options.Log = Log;
+  TProcess Run(Options);
+  const auto Code = Run.WaitExit(60s);
+  Require(Code && *Code == 0, Argv[1] + " failed:\n" + ReadAll(Log));
+}
+
+// A copy of the game as a player has it, in a folder whose path has a space and letters beyond ASCII: on Linux
+// the tree cmake --install lays out, moved there; on Windows the zip a player downloads, unpacked there.
+class InstalledCopy : public testing::Test {
+ protected:
+  explicit InstalledCopy(EKind Kind) : Kind(Kind) {}
+
+  void SetUp() override {
+    if (const std::string Why = Unavailable(Kind); !Why.empty()) GTEST_SKIP() << Why;
+    if (Kind == EKind::Windows && !fs::is_regular_file(WindowsZip()))
+      GTEST_SKIP() << "no " << WindowsZip().string() << ": make windows makes it";
   }
-  // Somewhere else, under a name with a space in it.
-  const fs::path Moved = Work.Path() / "elsewhere" / "Coil Run";
-  fs::create_directories(Moved.parent_path());
-  fs::rename(Prefix, Moved);
-  ASSERT_TRUE(fs::is_regular_file(Moved / "bin" / "Coilrun"));
+
+  // The game's program in the copy.
+  fs::path MakeCopy() {
+    const fs::path Elsewhere = Work.Path() / "Spiele für alle" / "Coil Run";
+    fs::create_directories(Elsewhere.parent_path());
+    if (Kind == EKind::Linux) {
+      const fs::path Prefix = Work.Path() / "prefix";
+      RunToEnd({COIL_CMAKE_COMMAND, "--install", BuildDir().string(), "--prefix", Prefix.string()}, Work.Path(),
+               Work.Path() / "install.log");
+      fs::rename(Prefix, Elsewhere);
+      return Elsewhere / "bin" / "Coilrun";
+    }
+    // Unpacked where it is, the zip's one folder Coilrun holds the game.
+    fs::create_directories(Elsewhere);
+    RunToEnd({COIL_CMAKE_COMMAND, "-E", "tar", "xf", WindowsZip().string()}, Elsewhere, Work.Path() / "unzip.log");
+    return Elsewhere / "Coilrun" / "bin" / "Coilrun.exe";
+  }
+
+  void TearDown() override {
+    if (HasFailure() && Session) std::cout << Session->Logs();
+  }
+
+  const EKind Kind;
+  TTempDir Work;
+  std::unique_ptr<TSession> Session;
+};
+
+KIND_TEST(InstalledCopy, ListsTheShippedLevelsAndPlaysOne) {
+  const fs::path Game = MakeCopy();
+  ASSERT_TRUE(fs::is_regular_file(Game));
   int Shipped = 0;
-  for (const auto& Entry : fs::directory_iterator(Moved / "Levels")) Shipped += Entry.path().extension() == ".dat";
+  for (const auto& Entry : fs::directory_iterator(Game.parent_path().parent_path() / "Levels"))
+    Shipped += Entry.path().extension() == ".dat";
   ASSERT_GE(Shipped, 9) << "eight levels and an open field";
 
-  TSession Session(Work.Path());
-  Session.Launch(Moved / "bin" / "Coilrun", Work.Path());
-  auto Main = Session.X().WaitFor("Snake", 15s);
-  ASSERT_TRUE(Main) << Session.Logs();
-  ASSERT_TRUE(WaitUntil([&] { return Session.X().Grab(Main->X + 20, Main->Y + 20, 1, 1).At(0, 0) == clWhite; }, 10s))
-      << "the window paints its field";
-  EXPECT_FALSE(Session.X().Find("Coilrun")) << "an error box at start-up: the levels were not found";
+  Session = std::make_unique<TSession>(Kind, Work.Path());
+  Session->Launch(Game, Work.Path());
+  TGameScreen G(*Session);
+  EXPECT_FALSE(G.X.Find("Coilrun")) << "an error box at start-up: the levels were not found";
 
-  Session.X().Click(Main->X + 184 + 15, Main->Y + 120 + 12);
-  auto Chooser = Session.X().WaitFor("Choose Level!!!", 5s);
-  ASSERT_TRUE(Chooser);
+  const TWindow Chooser = G.OpenChooser();
   // Each listed name is a 13-pixel line of text; the list shows nine of them.
   auto Lines = [&] {
-    const TImage List = Session.X().Grab(Chooser->X + 8, Chooser->Y + 8, 169, 129);
+    const TImage List = G.X.Grab(Chooser.X + 8, Chooser.Y + 8, 169, 129);
     int N = 0;
     for (int Line = 0; Line < 9; ++Line) {
       std::set<uint32_t> Colours;
@@ -71,23 +103,20 @@ TEST(InstalledCopyE2E, MovedTreeListsTheShippedLevelsAndPlaysOne) {
 
   // The fourth entry: every shipped level leaves (6, 7) free, and a designed one makes a better picture
   // than the open field.
-  ASSERT_TRUE(Session.X().Focus(Chooser->Id));
-  for (int I = 0; I < 3; ++I) Session.X().Key("Down");
-  Session.X().Key("Return");
-  ASSERT_TRUE(Session.X().WaitGone(Chooser->Id, 5s));
-  TImage Field;
-  auto FieldNow = [&] { return Field = Session.X().Grab(Main->X + 9, Main->Y + 9, 400, 400); };
-  ASSERT_TRUE(WaitUntil([&] { return GameCell(FieldNow(), 6, 7) == ECell::Snake; }, 5s))
-      << "the chosen shipped level starts";
-  for (int X : {4, 5, 6}) EXPECT_EQ(GameCell(Field, X, 7), ECell::Snake);
+  G.Focus(Chooser);
+  for (int I = 0; I < 3; ++I) G.X.Key("Down");
+  G.X.Key("Return");
+  ASSERT_TRUE(G.X.WaitGone(Chooser.Id, 5s));
+  const TImage First = G.WaitFirstPicture();
+  for (int X : {4, 5, 6}) EXPECT_EQ(FieldCell(First, X, 7), ECell::Snake);
 
-  // For the README: the game a couple of steps on, if the level lets it go on.
-  for (int Steps = 0; Steps < 2; ++Steps) {
-    const TImage Before = Field;
-    WaitUntil([&] { return FieldNow() != Before; }, 1500ms);
+  if (Kind == EKind::Linux) {
+    // For the README: the game a couple of steps on, if the level lets it go on.
+    TImage C = First;
+    for (int Steps = 0; Steps < 2; ++Steps) C = G.WaitStep(C, 1500ms).value_or(C);
+    G.X.MoveTo(0, 0);
+    G.Settled().SavePng(BuildDir() / "e2e-coilrun.png");
   }
-  Session.X().MoveTo(0, 0);
-  Session.X().GrabSettled(Main->X, Main->Y, Main->W, Main->H).SavePng(BuildDir() / "e2e-coilrun.png");
 }
 
 // Exec= of a menu entry, split into its arguments: double quotes hold an argument together, and inside them a
@@ -181,22 +210,22 @@ TEST(UserInstallE2E, MenuEntryStartsTheGameWhichPlaysALevelTheEditorSavedAndUnin
     // The editor by its command, a link: the save dialog starts in the installed Levels folder, so a bare name will do.
     const std::vector<std::pair<int, int>> Walls = {{0, 0}, {19, 19}, {10, 3}};
     {
-      TSession Session(Work.Path(), Home);
+      TSession Session(EKind::Linux, Work.Path(), Home);
       Session.Launch(UserBin / "coilwork", Home);
-      TEditorScreen Editor(Session.X());
+      TEditorScreen Editor(Session);
       EXPECT_EQ(Session.X().Class(Editor.Main.Id).second, DesktopEntryValue(EditorEntry, "StartupWMClass"));
       for (auto [X, Y] : Walls) {
         Editor.ClickCell(X, Y, 1);
         ASSERT_TRUE(Editor.WaitCell(X, Y, ECell::Wall)) << X << ", " << Y;
       }
       Editor.Menu(miSave);
-      Editor.AnswerDialog("mine");
+      Editor.TypeIntoDialog("mine");
       ASSERT_TRUE(WaitUntil([&] { return fs::exists(Tree / "Levels/mine.dat"); }, 5s)) << Session.Logs();
     }
 
     // The game by its menu entry: the chooser lists the player's level after the shipped ones, and it plays.
     {
-      TSession Session(Work.Path(), Home);
+      TSession Session(EKind::Linux, Work.Path(), Home);
       Session.Launch(Exec[0], Home);
       auto Main = Session.X().WaitFor("Snake", 15s);
       ASSERT_TRUE(Main) << Session.Logs();

@@ -229,24 +229,54 @@ std::string TDisplay::TitleOf(WindowId Id) {
   return Title;
 }
 
+// A window manager marks the windows it manages with WM_STATE; its own frame around one has none.
+bool TDisplay::Managed(WindowId Id) {
+  Atom Type = 0;
+  int Format;
+  unsigned long Items, After;
+  unsigned char* Data = nullptr;
+  LastXError = 0;
+  XGetWindowProperty(Dpy, Id, XInternAtom(Dpy, "WM_STATE", False), 0, 0, False, AnyPropertyType, &Type, &Format,
+                     &Items, &After, &Data);
+  if (Data) XFree(Data);
+  return Type != 0 && !LastXError;
+}
+
+WindowId TDisplay::ClientOf(WindowId Frame) {
+  if (Managed(Frame)) return Frame;
+  Window Root, Parent, *Children = nullptr;
+  unsigned int N = 0;
+  if (!XQueryTree(Dpy, Frame, &Root, &Parent, &Children, &N)) return Frame;
+  WindowId Found = Frame;
+  for (unsigned int I = 0; I < N && Found == Frame; ++I) {
+    const WindowId Inner = ClientOf(Children[I]);
+    if (Managed(Inner)) Found = Inner;
+  }
+  if (Children) XFree(Children);
+  return Found;
+}
+
 std::vector<TWindow> TDisplay::TopLevels() {
   std::vector<TWindow> Result;
   Window Root, Parent, *Children = nullptr;
   unsigned int N = 0;
   XSync(Dpy, False);
-  if (!XQueryTree(Dpy, DefaultRootWindow(Dpy), &Root, &Parent, &Children, &N)) return Result;
+  const Window RootWindow = DefaultRootWindow(Dpy);
+  if (!XQueryTree(Dpy, RootWindow, &Root, &Parent, &Children, &N)) return Result;
   for (unsigned int I = 0; I < N; ++I) {
     LastXError = 0;
     XWindowAttributes A;
     if (!XGetWindowAttributes(Dpy, Children[I], &A) || LastXError) continue;
     if (A.map_state != IsViewable || A.c_class != InputOutput) continue;
     TWindow W;
-    W.Id = Children[I];
+    // evilwm's frames are override-redirect windows themselves.
+    W.Id = ClientOf(Children[I]);
+    if (W.Id != Children[I] && (!XGetWindowAttributes(Dpy, W.Id, &A) || A.map_state != IsViewable)) continue;
     W.Title = TitleOf(W.Id);
+    Window Child;
+    XTranslateCoordinates(Dpy, W.Id, RootWindow, 0, 0, &W.X, &W.Y, &Child);
     XSync(Dpy, False);
     if (LastXError) continue;
-    W.X = A.x;
-    W.Y = A.y;
     W.W = A.width;
     W.H = A.height;
     W.OverrideRedirect = A.override_redirect;
@@ -254,6 +284,17 @@ std::vector<TWindow> TDisplay::TopLevels() {
   }
   if (Children) XFree(Children);
   return Result;
+}
+
+bool TDisplay::HasWindowManager() {
+  Atom Type = 0;
+  int Format;
+  unsigned long Items = 0, After;
+  unsigned char* Data = nullptr;
+  XGetWindowProperty(Dpy, DefaultRootWindow(Dpy), XInternAtom(Dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                     XA_WINDOW, &Type, &Format, &Items, &After, &Data);
+  if (Data) XFree(Data);
+  return Items == 1;
 }
 
 std::optional<TWindow> TDisplay::Find(const std::string& Title) {
@@ -320,6 +361,9 @@ std::optional<TSizeLimits> TDisplay::NormalHints(WindowId Id) {
   TSizeLimits L;
   L.HasMin = Hints.flags & PMinSize;
   L.HasMax = Hints.flags & PMaxSize;
+  L.HasPosition = Hints.flags & (PPosition | USPosition);
+  L.X = Hints.x;
+  L.Y = Hints.y;
   L.MinW = Hints.min_width;
   L.MinH = Hints.min_height;
   L.MaxW = Hints.max_width;

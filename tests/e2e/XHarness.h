@@ -95,17 +95,20 @@ struct TImage {
   void SavePng(const std::filesystem::path& File) const;
 };
 
+// A program's top-level X window. Under a window manager that is the window inside the manager's frame.
 struct TWindow {
   WindowId Id = 0;
   std::string Title;
-  int X = 0, Y = 0, W = 0, H = 0;  // on the screen; no window manager, so no frame
+  int X = 0, Y = 0, W = 0, H = 0;  // on the screen
   bool OverrideRedirect = false;   // popups: menus, completers, tool tips
 };
 
-// The size limits a window asks for (WM_NORMAL_HINTS); equal limits mean it can't be resized.
+// The size limits a window asks for (WM_NORMAL_HINTS); equal limits mean it can't be resized. Also the place
+// the program asked for, which a window manager may disregard.
 struct TSizeLimits {
-  bool HasMin = false, HasMax = false;
+  bool HasMin = false, HasMax = false, HasPosition = false;
   int MinW = 0, MinH = 0, MaxW = 0, MaxH = 0;
+  int X = 0, Y = 0;
 };
 
 class TDisplay {
@@ -118,9 +121,11 @@ class TDisplay {
   int Width() const;
   int Height() const;
 
-  // Viewable windows directly under the root: without a window manager these are the programs'
-  // top-level windows themselves.
+  // The programs' viewable top-level windows: the root's children, or under a window manager the windows in
+  // its frames.
   std::vector<TWindow> TopLevels();
+  // Whether a window manager runs (it announces itself on the root window).
+  bool HasWindowManager();
   std::optional<TWindow> Find(const std::string& Title);
   std::optional<TWindow> WaitFor(const std::string& Title, Ms Timeout);
   // A viewable top-level window other than those listed, not a popup.
@@ -159,6 +164,8 @@ class TDisplay {
   };
   TKey KeyFor(KeySymbol Sym);
   std::string TitleOf(WindowId Id);
+  bool Managed(WindowId Id);
+  WindowId ClientOf(WindowId Frame);
   _XDisplay* Dpy = nullptr;
 };
 
