@@ -19,9 +19,11 @@ $(BUILD)/build.ninja:
 	tools/install-deps play
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=OFF
 
+# The end-to-end tests also drive the 64-bit Windows programs under Wine, where make windows has built them.
 build:
 	tools/install-deps test
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=ON \
+	  -DCOIL_WINDOWS_BIN_DIR=$(abspath $(WIN64_BUILD))/bin
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: $(BUILD)/build.ninja
@@ -62,7 +64,8 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Both Windows programs and the levels, for 64-bit and for 32-bit Windows. Building never runs Wine: the build-time
+# Both Windows programs and the levels, for 64-bit and for 32-bit Windows, and the zip of each for players
+# ($(WIN64_BUILD)/Coilrun-<version>-win64.zip, $(WIN32_BUILD)/...-win32.zip). Building never runs Wine: the build-time
 # tools are made for this machine within each build.
 $(WIN64_BUILD)/build.ninja:
 	tools/install-deps windows
@@ -76,8 +79,8 @@ $(WIN32_BUILD)/build.ninja:
 
 windows: $(WIN64_BUILD)/build.ninja $(WIN32_BUILD)/build.ninja
 	tools/install-deps windows
-	cmake --build $(WIN64_BUILD) -j $(JOBS) --target Coilrun Coilwork levels
-	cmake --build $(WIN32_BUILD) -j $(JOBS) --target Coilrun Coilwork levels
+	cmake --build $(WIN64_BUILD) -j $(JOBS) --target Coilrun Coilwork levels zip
+	cmake --build $(WIN32_BUILD) -j $(JOBS) --target Coilrun Coilwork levels zip
 
 # The 64-bit build's tests under Wine (tools/wine-run gives them a prefix, a wineserver and an X server of the build
 # folder's own, and stops them when the tests end), and both builds' checks of the programs' imports and resources.

@@ -1,0 +1,41 @@
+# Checks a player's zip: exactly Coilrun/bin/Coilrun.exe, Coilrun/bin/Coilwork.exe, a level file for each shipped level
+# of LEVELS_DIR and Coilrun/README.txt, the read-me with Windows line ends throughout.
+#   cmake -DZIP=... -DLEVELS_DIR=... -DWORK=<scratch folder> -P CheckZip.cmake
+foreach(Var ZIP LEVELS_DIR WORK)
+  if(NOT DEFINED ${Var})
+    message(FATAL_ERROR "CheckZip.cmake: -D${Var}=... is required")
+  endif()
+endforeach()
+if(NOT EXISTS ${ZIP})
+  message(FATAL_ERROR "no zip ${ZIP}")
+endif()
+
+set(Expected Coilrun/README.txt Coilrun/bin/Coilrun.exe Coilrun/bin/Coilwork.exe)
+file(GLOB LevelTexts ${LEVELS_DIR}/*.txt)
+list(REMOVE_ITEM LevelTexts ${LEVELS_DIR}/CMakeLists.txt)
+foreach(Text ${LevelTexts})
+  get_filename_component(Name ${Text} NAME_WE)
+  list(APPEND Expected Coilrun/Levels/${Name}.dat)
+endforeach()
+list(SORT Expected)
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${WORK})
+file(GLOB_RECURSE Found LIST_DIRECTORIES false RELATIVE ${WORK} ${WORK}/*)
+list(SORT Found)
+if(NOT Found STREQUAL Expected)
+  string(REPLACE ";" "\n  " Found "${Found}")
+  string(REPLACE ";" "\n  " Expected "${Expected}")
+  message(FATAL_ERROR "${ZIP} holds\n  ${Found}\nnot\n  ${Expected}")
+endif()
+
+# Read as bytes: file(READ) drops carriage returns from text.
+file(READ ${WORK}/Coilrun/README.txt ReadMe HEX)
+string(REGEX REPLACE "(..)" "\\1 " Bytes "00${ReadMe}")
+string(REGEX MATCHALL ".. 0a " Ends "${Bytes}")
+set(Bare ${Ends})
+list(FILTER Bare EXCLUDE REGEX "^0d 0a $")
+if(NOT Ends OR Bare)
+  message(FATAL_ERROR "README.txt in ${ZIP}: lines that end in a bare line feed, not a carriage return and one")
+endif()
