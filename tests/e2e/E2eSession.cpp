@@ -43,9 +43,19 @@ std::string ProgramPath(EKind Kind, const fs::path& File) {
   return Path;
 }
 
+namespace {
+
+// Wine's metrics: a fixed frame 3 pixels wide, a caption 19 pixels high, a tool window's small caption 16.
+constexpr int WineFrame = 3, WineCaption = 19, WineSmallCaption = 16;
+
+}  // namespace
+
 TFrame ToolFrame(EKind Kind) {
-  // Wine's fixed frame is 3 pixels wide, and a small caption 16 pixels high above the frame's inner edge.
-  return Kind == EKind::Linux ? TFrame{} : TFrame{3, 3 + 16, 3};
+  return Kind == EKind::Linux ? TFrame{} : TFrame{WineFrame, WineFrame + WineSmallCaption, WineFrame};
+}
+
+TFrame CaptionFrame(EKind Kind) {
+  return Kind == EKind::Linux ? TFrame{} : TFrame{WineFrame, WineFrame + WineCaption, WineFrame};
 }
 
 TWindow ClientArea(const TWindow& XWindow, TFrame Frame) {
@@ -61,10 +71,9 @@ std::optional<std::pair<int, int>> PlacedAt(TDisplay& X, EKind Kind, const TWind
   if (Kind == EKind::Linux) return std::pair(XWindow.X, XWindow.Y);
   const auto Hints = X.NormalHints(XWindow.Id);
   if (!Hints || !Hints->HasPosition) return std::nullopt;
-  // Wine asks for the X window's place: a captioned window's frame and caption (3 + 19 pixels) lie above and to
-  // the left of it, where evilwm would have drawn its own.
-  const int Left = Tool ? 0 : 3, Top = Tool ? 0 : 3 + 19;
-  return std::pair(Hints->X - Left, Hints->Y - Top);
+  // Wine asks for the X window's place, which for a captioned window lies inside the frame and below the caption.
+  const TFrame Outside = Tool ? TFrame{} : CaptionFrame(Kind);
+  return std::pair(Hints->X - Outside.Side, Hints->Y - Outside.Top);
 }
 
 std::vector<std::pair<std::string, std::string>> WineEnvironment() {

@@ -69,8 +69,11 @@ namespace e2e {
 struct TFrame {
   int Side = 0, Top = 0, Bottom = 0;
 };
-// The frame inside a tool window's X window.
+// The frame and small caption around a tool window's client area, inside its X window.
 TFrame ToolFrame(EKind Kind);
+// The frame and caption around a captioned window's client area, outside its X window, where evilwm would have
+// drawn its own.
+TFrame CaptionFrame(EKind Kind);
 // The client area of a window whose X window has that frame inside it.
 TWindow ClientArea(const TWindow& XWindow, TFrame Frame);
 // Where the program placed a window, as its outer top-left corner (frame and caption included), which is what the

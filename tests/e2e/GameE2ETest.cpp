@@ -84,9 +84,9 @@ KIND_TEST(Game, MainWindowIsSnakeCentredFixedAndBlank) {
   // Under Wine the system centres the whole window, frame and caption included.
   const auto Placed = PlacedAt(G.X, Kind, Main, false);
   ASSERT_TRUE(Placed) << "the window's size hints say where the program placed it";
-  const int Frame = Kind == EKind::Linux ? 0 : 3, Caption = Kind == EKind::Linux ? 0 : 19;
-  EXPECT_NEAR(Placed->first, (G.X.Width() - 600 - 2 * Frame) / 2, 1);
-  EXPECT_NEAR(Placed->second, (G.X.Height() - 417 - 2 * Frame - Caption) / 2, 1);
+  const TFrame Frame = CaptionFrame(Kind);
+  EXPECT_NEAR(Placed->first, (G.X.Width() - 600 - 2 * Frame.Side) / 2, 1);
+  EXPECT_NEAR(Placed->second, (G.X.Height() - 417 - Frame.Top - Frame.Bottom) / 2, 1);
   auto Hints = G.X.NormalHints(Main.Id);
   ASSERT_TRUE(Hints.has_value());
   ASSERT_TRUE(Hints->HasMin && Hints->HasMax) << "no size limits: resizable";
