@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 
 TEditorForm* EditorForm = nullptr;
 
@@ -34,10 +32,7 @@ std::string LevelsFolderNear(const std::string& ExeFolder) {
   const std::string Parent = ParentFolder(ExeFolder);
   if (Parent.empty()) return {};
   const std::string Folder = Parent + "Levels" + PathDelim;
-  // Paths are UTF-8 here, also where the system's own narrow encoding is another.
-  std::error_code Unreadable;
-  if (!std::filesystem::is_directory(std::u8string(Folder.begin(), Folder.end()), Unreadable)) return {};
-  return Folder;
+  return DirectoryExists(Folder) ? Folder : std::string();
 }
 
 TEditorForm::TEditorForm() {

@@ -64,8 +64,8 @@ std::string ApplicationTitle(const std::string& ExePath);
 // The text shown for an exception: a full stop is added when the text is not empty and its last
 // character's code is above that of the full stop.
 std::string ErrorBoxText(const std::string& ExceptionText);
-// The folder that holds Folder (which may end in PathDelim), ending in PathDelim; empty when Folder has
-// no parent in the path.
+// The folder that holds Folder (which may end in PathDelim), ending in PathDelim; empty when the path names
+// no folder above it (a bare name). The root is its own parent.
 std::string ParentFolder(const std::string& Folder);
 
 class TApplication {
@@ -284,6 +284,8 @@ class TTimer {
 std::vector<std::string> ReadFileNames(const std::string& Folder, const std::string& Mask);
 // The current folder, without a trailing PathDelim.
 std::string CurrentFolder();
+// Whether Folder (with or without a trailing PathDelim) is a folder that is there.
+bool DirectoryExists(const std::string& Folder);
 
 // The regular files of one folder whose names match the mask, sorted without regard to case.
 class TFileListBox : public TControl {

@@ -65,3 +65,8 @@ std::vector<std::string> ReadFileNames(const std::string& Folder, const std::str
   std::sort(Found.begin(), Found.end(), LessIgnoringCase);
   return Found;
 }
+
+bool DirectoryExists(const std::string& Folder) {
+  struct stat St;
+  return ::stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+}

@@ -154,3 +154,13 @@ std::vector<std::string> ReadFileNames(const std::string& Folder, const std::str
   for (const auto& Entry : Found) Names.push_back(Narrow(Entry.second));
   return Names;
 }
+
+bool DirectoryExists(const std::string& Folder) {
+  // A name that is not valid UTF-8 names no folder; that is the answer, not an error.
+  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Folder.data(), static_cast<int>(Folder.size()), nullptr,
+                            0) <= 0 ||
+      Folder.find('\0') != std::string::npos)
+    return false;
+  const DWORD Attributes = ::GetFileAttributesW(Widen(Folder).c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}

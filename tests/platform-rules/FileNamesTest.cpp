@@ -120,6 +120,24 @@ TEST_F(FileNames, FolderThatCannotBeListedRaisesItsCode) {
   }
 }
 
+TEST_F(FileNames, DirectoryExistsOnlyForAFolderThatIsThere) {
+  Touch("file.dat");
+  fs::create_directory(Dir / FromUtf8("Ниво"));
+  const std::string D(1, PathDelim);
+  const struct {
+    std::string Path;
+    bool Exists;
+  } Rows[] = {
+      {Folder(), true},
+      {Folder() + D, true},
+      {Folder() + D + "Ниво" + D, true},
+      {Folder() + D + "file.dat", false},
+      {Folder() + D + "Levels" + D, false},
+      {Folder() + D + "\xff\xfe", false},
+  };
+  for (const auto& Row : Rows) EXPECT_EQ(DirectoryExists(Row.Path), Row.Exists) << Row.Path;
+}
+
 TEST_F(FileNames, CurrentFolderHasNoTrailingDelimiterButARootKeepsIt) {
   const fs::path Home = fs::current_path();
   fs::current_path(Dir);
