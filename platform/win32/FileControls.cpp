@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 // ---- file list box ----
 
@@ -49,6 +50,39 @@ std::wstring DialogFilter(const std::string& Filter) {
 
 namespace {
 
+// The common dialogs' library is loaded when a dialog is first shown, not at start: under Wine it brings the shell
+// and the print spooler with it, which a game that never opens a dialog would pay for at every start.
+struct TCommonDialogs {
+  decltype(&::GetOpenFileNameW) Open = nullptr;
+  decltype(&::GetSaveFileNameW) Save = nullptr;
+  decltype(&::CommDlgExtendedError) ExtendedError = nullptr;
+};
+
+template <typename TFunction>
+TFunction Entry(HMODULE Library, const char* Name) {
+  const FARPROC Address = ::GetProcAddress(Library, Name);
+  if (!Address) throw std::runtime_error(std::string("comdlg32.dll has no ") + Name);
+  return reinterpret_cast<TFunction>(reinterpret_cast<void*>(Address));
+}
+
+const TCommonDialogs& CommonDialogs() {
+  static const TCommonDialogs Loaded = [] {
+    // By its full name in the system folder, never one beside the program or in the current folder.
+    wchar_t System[MAX_PATH];
+    const UINT Length = ::GetSystemDirectoryW(System, MAX_PATH);
+    if (Length == 0 || Length >= MAX_PATH)
+      throw std::runtime_error("The system folder is unknown: error " + std::to_string(::GetLastError()));
+    const HMODULE Library = ::LoadLibraryW((std::wstring(System, Length) + L"\\comdlg32.dll").c_str());
+    if (!Library) throw std::runtime_error("comdlg32.dll could not be loaded: error " + std::to_string(::GetLastError()));
+    TCommonDialogs Dialogs;
+    Dialogs.Open = Entry<decltype(Dialogs.Open)>(Library, "GetOpenFileNameW");
+    Dialogs.Save = Entry<decltype(Dialogs.Save)>(Library, "GetSaveFileNameW");
+    Dialogs.ExtendedError = Entry<decltype(Dialogs.ExtendedError)>(Library, "CommDlgExtendedError");
+    return Dialogs;
+  }();
+  return Loaded;
+}
+
 // What one showing of a common dialog needs, kept alive while it runs.
 struct TDialogRun {
   std::wstring Filter, InitialDir;
@@ -76,7 +110,7 @@ struct TDialogRun {
   // False when the user cancelled; a dialog the system could not show is an error.
   bool Finish(BOOL Confirmed) const {
     if (Confirmed) return true;
-    const DWORD Error = ::CommDlgExtendedError();
+    const DWORD Error = CommonDialogs().ExtendedError();
     if (Error != 0) throw std::runtime_error("File dialog failed with error " + std::to_string(Error));
     return false;
   }
@@ -87,7 +121,7 @@ struct TDialogRun {
 
 bool TOpenDialog::Execute() {
   TDialogRun Run(Owner.Widget(), Filter, FileName, InitialDir);
-  if (!Run.Finish(::GetOpenFileNameW(&Run.Dialog))) return false;
+  if (!Run.Finish(CommonDialogs().Open(&Run.Dialog))) return false;
   FileName = Run.Chosen();
   return true;
 }
@@ -97,7 +131,7 @@ bool TSaveDialog::Execute() {
   for (;;) {
     // The system's own prompt only knows the typed name, not the file the program will write for it.
     TDialogRun Run(Owner.Widget(), Filter, Name, InitialDir);
-    if (!Run.Finish(::GetSaveFileNameW(&Run.Dialog))) return false;
+    if (!Run.Finish(CommonDialogs().Save(&Run.Dialog))) return false;
     Name = Run.Chosen();
     const std::wstring Target = Widen(Resolve ? Resolve(Name) : Name);
     if (OverwritePrompt && ::GetFileAttributesW(Target.c_str()) != INVALID_FILE_ATTRIBUTES) {
