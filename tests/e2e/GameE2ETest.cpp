@@ -250,7 +250,9 @@ KIND_TEST(Game, LabelsLieWhereTheWindowTablePutsThem) {
     EXPECT_LE(Box.Top - Margin, 9);
     EXPECT_LT(Box.Right - Margin, L.AreaW);
     EXPECT_LT(Box.Bottom - Margin, L.AreaH);
-    if (L.Wraps) EXPECT_GT(Box.Bottom - Box.Top, 30) << "one line: the words did not wrap";
+    if (L.Wraps) {
+      EXPECT_GT(Box.Bottom - Box.Top, 30) << "one line: the words did not wrap";
+    }
   }
 }
 

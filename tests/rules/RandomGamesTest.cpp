@@ -41,7 +41,15 @@ bool Blocks(int32_t Code) { return Code == ccWall || Code == ccBody; }
 
 int32_t CodeAt(const TGameRules& G, TGridPoint P) { return G.Field[P.X][P.Y]; }
 
-std::string Where(TGridPoint P) { return "(" + std::to_string(P.X) + "," + std::to_string(P.Y) + ")"; }
+// Appended piece by piece: mingw's g++ 12 takes the "(" + string form for an overlapping copy (-Wrestrict).
+std::string Where(TGridPoint P) {
+  std::string Text = "(";
+  Text += std::to_string(P.X);
+  Text += ',';
+  Text += std::to_string(P.Y);
+  Text += ')';
+  return Text;
+}
 
 // The first rule the game's state breaks, or "" when it keeps them all. Eaten is the test's own count.
 std::string BrokenRule(const TGameRules& G, int Eaten) {
