@@ -31,7 +31,7 @@ else()
     message(FATAL_ERROR "HOME is not set to an absolute path: cannot tell where this user's programs go")
   endif()
   set(Home "$ENV{HOME}")
-  # The base directory specification: a relative XDG_DATA_HOME is invalid, and ignored.
+  # XDG: a relative XDG_DATA_HOME is invalid and is ignored, as if it were unset.
   if("$ENV{XDG_DATA_HOME}" MATCHES "^/")
     set(Data "$ENV{XDG_DATA_HOME}")
   else()
