@@ -1,14 +1,4 @@
-# Cross-compiling for 32-bit Windows with Debian's mingw-w64 (the -posix compilers: GoogleTest needs their threads).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling for 32-bit Windows with Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CoilMingw i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${CoilMingw}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${CoilMingw}-g++-posix)
-set(CMAKE_RC_COMPILER ${CoilMingw}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${CoilMingw})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# One executable with its runtime inside, importing only what every Windows has.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+include(${CMAKE_CURRENT_LIST_DIR}/MingwToolchain.cmake)

@@ -1,16 +1,11 @@
 // Reading and writing level files with Win32 calls; the system's error numbers are the level file's codes already.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <atomic>
 #include <string>
 
 #include "LevelGrid.h"
+#include "SystemText.h"
 
 namespace {
 
@@ -48,18 +43,6 @@ class TFileHandle {
   throw InOutErrorFromSystem(static_cast<int>(::GetLastError()), Path);
 }
 
-// UTF-8 -> UTF-16. A name that is not valid UTF-8, or holds a null that would cut it short, names no file.
-std::wstring Widen(const std::string& Path) {
-  if (Path.empty()) return {};
-  if (Path.find('\0') != std::string::npos) throw InOutError(ioInvalidFilename);
-  const int Size = static_cast<int>(Path.size());
-  int Length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Path.data(), Size, nullptr, 0);
-  if (Length <= 0) throw InOutError(ioInvalidFilename);
-  std::wstring Wide(static_cast<size_t>(Length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Path.data(), Size, Wide.data(), Length);
-  return Wide;
-}
-
 bool IsDelim(wchar_t C) { return C == L'\\' || C == L'/'; }
 
 // The system's legacy device names stand in every folder and under any extension (NUL.dat, c:\x\com1.txt):
@@ -95,7 +78,7 @@ struct TTarget {
 // Checks and completes a path for a load or save. Refuses with code 5 what is certainly no disk file, and with
 // code 3 a path longer than the system takes, as given or once made absolute: never cut short, never extended.
 TTarget Resolve(const std::string& Path) {
-  std::wstring Wide = Widen(Path);
+  std::wstring Wide = WidenPath(Path);
   if (Wide.empty()) throw InOutError(ioFileNotFound);
   if (Wide.size() > LongestPath) throw InOutError(ioInvalidFilename);
   if (InDeviceNamespace(Wide) || IsDeviceName(Wide)) throw InOutError(ioAccessDenied);

@@ -274,6 +274,15 @@ class TTimer {
   TNotifyEvent OnTimer;
 
  private:
+  // Starts the countdown from now, also for a timer that runs; an interval of 0 or less stops it instead.
+  void Restart();
+  // Each window layer's own: the system's timer started from now (raising "Not enough timers available" when
+  // the system has none to give), and stopped.
+  void StartCountdown();
+  void StopCountdown();
+
+  bool IsOn = false;
+  int IntervalMs = 1000;
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
 };

@@ -320,16 +320,6 @@ void TMainMenu::Add(TMenuItem& Menu) {
 
 struct TTimer::TImpl {
   QTimer Timer;
-  bool Enabled = false;
-  int Interval = 1000;
-  void Start() {
-    if (Interval <= 0) {
-      Timer.stop();
-      return;
-    }
-    Timer.start(Interval);
-    if (!Timer.isActive() || Timer.timerId() == -1) throw EOutOfResources("Not enough timers available");
-  }
 };
 
 // Owned here rather than by the form's widget, so that the two may go in either order.
@@ -345,20 +335,10 @@ TTimer::TTimer(TForm&) : Impl(std::make_unique<TImpl>()) {
 
 TTimer::~TTimer() = default;
 
-void TTimer::SetEnabled(bool On) {
-  if (On == Impl->Enabled) return;
-  Impl->Enabled = On;
-  if (On) Impl->Start();
-  else Impl->Timer.stop();
+// Never through setInterval, which restarts the countdown even for the value the timer has.
+void TTimer::StartCountdown() {
+  Impl->Timer.start(IntervalMs);
+  if (!Impl->Timer.isActive() || Impl->Timer.timerId() == -1) throw EOutOfResources("Not enough timers available");
 }
 
-bool TTimer::Enabled() const { return Impl->Enabled; }
-
-// Qt restarts the countdown on every setInterval, even for the same value; here only a new value does.
-void TTimer::SetInterval(int Milliseconds) {
-  if (Milliseconds == Impl->Interval) return;
-  Impl->Interval = Milliseconds;
-  if (Impl->Enabled) Impl->Start();
-}
-
-int TTimer::Interval() const { return Impl->Interval; }
+void TTimer::StopCountdown() { Impl->Timer.stop(); }

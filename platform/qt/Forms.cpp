@@ -169,16 +169,6 @@ void TApplication::Terminate() {
   if (Impl->InRun) QCoreApplication::exit(0);
 }
 
-void TApplication::Guard(const std::function<void()>& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& E) {
-    ShowException(E.what());
-  } catch (...) {
-    ShowException("Unknown exception");
-  }
-}
-
 void TApplication::ShowException(const std::string& Text) {
   const std::string Caption = Title(), Shown = ErrorBoxText(Text);
   if (ErrorBox) {

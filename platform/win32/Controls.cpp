@@ -442,25 +442,7 @@ HWND TimerWindow() {
 
 struct TTimer::TImpl {
   UINT_PTR Id = 0;
-  bool Enabled = false;
-  int Interval = 1000;
   bool Running = false;
-  void Start() {
-    if (Interval <= 0) {
-      Stop();
-      return;
-    }
-    // For a timer that runs already, the system starts the countdown again from now.
-    if (!::SetTimer(TimerWindow(), Id, static_cast<UINT>(Interval), nullptr)) {
-      Running = false;
-      throw EOutOfResources("Not enough timers available");
-    }
-    Running = true;
-  }
-  void Stop() {
-    if (Running) ::KillTimer(TimerWindow(), Id);
-    Running = false;
-  }
 };
 
 TTimer::TTimer(TForm&) : Impl(std::make_unique<TImpl>()) {
@@ -471,23 +453,20 @@ TTimer::TTimer(TForm&) : Impl(std::make_unique<TImpl>()) {
 }
 
 TTimer::~TTimer() {
-  Impl->Stop();
+  StopCountdown();
   Timers().erase(Impl->Id);
 }
 
-void TTimer::SetEnabled(bool On) {
-  if (On == Impl->Enabled) return;
-  Impl->Enabled = On;
-  if (On) Impl->Start();
-  else Impl->Stop();
+void TTimer::StartCountdown() {
+  // For a timer that runs already, the system starts the countdown again from now.
+  if (!::SetTimer(TimerWindow(), Impl->Id, static_cast<UINT>(IntervalMs), nullptr)) {
+    Impl->Running = false;
+    throw EOutOfResources("Not enough timers available");
+  }
+  Impl->Running = true;
 }
 
-bool TTimer::Enabled() const { return Impl->Enabled; }
-
-void TTimer::SetInterval(int Milliseconds) {
-  if (Milliseconds == Impl->Interval) return;
-  Impl->Interval = Milliseconds;
-  if (Impl->Enabled) Impl->Start();
+void TTimer::StopCountdown() {
+  if (Impl->Running) ::KillTimer(TimerWindow(), Impl->Id);
+  Impl->Running = false;
 }
-
-int TTimer::Interval() const { return Impl->Interval; }

@@ -2,13 +2,8 @@
 // Forms.h comes before windows.h, whose VK_ macros would otherwise rewrite its key constants.
 #include "Forms.h"
 #include "LevelGrid.h"
+#include "SystemText.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>
@@ -17,27 +12,6 @@
 #include <vector>
 
 namespace {
-
-// UTF-8 -> UTF-16; a folder whose name is not valid UTF-8 cannot exist.
-std::wstring Widen(const std::string& Text) {
-  if (Text.empty()) return {};
-  if (Text.find('\0') != std::string::npos) throw InOutError(ioInvalidFilename);
-  const int Size = static_cast<int>(Text.size());
-  const int Length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(), Size, nullptr, 0);
-  if (Length <= 0) throw InOutError(ioInvalidFilename);
-  std::wstring Wide(static_cast<size_t>(Length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(), Size, Wide.data(), Length);
-  return Wide;
-}
-
-std::string Narrow(const std::wstring& Text) {
-  if (Text.empty()) return {};
-  const int Size = static_cast<int>(Text.size());
-  const int Length = ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, nullptr, 0, nullptr, nullptr);
-  std::string Narrowed(static_cast<size_t>(Length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, Narrowed.data(), Length, nullptr, nullptr);
-  return Narrowed;
-}
 
 std::wstring Lower(const std::wstring& Text) {
   if (Text.empty()) return Text;
@@ -107,7 +81,7 @@ std::string CurrentFolder() {
 }
 
 std::vector<std::string> ReadFileNames(const std::string& Folder, const std::string& Mask) {
-  const std::wstring WideFolder = Widen(Folder);
+  const std::wstring WideFolder = WidenPath(Folder);
   if (WideFolder.empty()) throw InOutError(ioFileNotFound);
   const DWORD Attributes = ::GetFileAttributesW(WideFolder.c_str());
   if (Attributes == INVALID_FILE_ATTRIBUTES) {
@@ -135,7 +109,7 @@ std::vector<std::string> ReadFileNames(const std::string& Folder, const std::str
     throw InOutErrorFromSystem(static_cast<int>(Error), Folder);
   }
   TFindCloser Closer{Find};
-  const std::wstring FoldedMask = Lower(Widen(Mask));
+  const std::wstring FoldedMask = Lower(WidenPath(Mask));
   constexpr DWORD NotListed = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   do {
     if (Data.dwFileAttributes & NotListed) continue;
@@ -161,6 +135,6 @@ bool DirectoryExists(const std::string& Folder) {
                             0) <= 0 ||
       Folder.find('\0') != std::string::npos)
     return false;
-  const DWORD Attributes = ::GetFileAttributesW(Widen(Folder).c_str());
+  const DWORD Attributes = ::GetFileAttributesW(WidenPath(Folder).c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -9,26 +9,6 @@
 
 TApplication* Application = nullptr;
 
-// ---- conversions ----
-
-std::wstring Widen(const std::string& Text) {
-  if (Text.empty()) return {};
-  const int Size = static_cast<int>(Text.size());
-  const int Length = ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, nullptr, 0);
-  std::wstring Wide(static_cast<size_t>(Length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, Wide.data(), Length);
-  return Wide;
-}
-
-std::string Narrow(const std::wstring& Text) {
-  if (Text.empty()) return {};
-  const int Size = static_cast<int>(Text.size());
-  const int Length = ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, nullptr, 0, nullptr, nullptr);
-  std::string Narrowed(static_cast<size_t>(Length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, Text.data(), Size, Narrowed.data(), Length, nullptr, nullptr);
-  return Narrowed;
-}
-
 // ---- scale and fonts ----
 
 namespace {
@@ -177,16 +157,6 @@ void TApplication::Terminate() {
   Impl->Terminated = true;
   // Outside Run there is no loop to end; a quit message now would end the next modal loop instead.
   if (Impl->InRun) ::PostQuitMessage(0);
-}
-
-void TApplication::Guard(const std::function<void()>& Handler) {
-  try {
-    Handler();
-  } catch (const std::exception& E) {
-    ShowException(E.what());
-  } catch (...) {
-    ShowException("Unknown exception");
-  }
 }
 
 void TApplication::ShowException(const std::string& Text) {

@@ -6,14 +6,12 @@
 
 #include <windows.h>
 
+#include "SystemText.h"
+
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-// Text is UTF-8 in our strings and UTF-16 towards the system; bytes that are not UTF-8 become U+FFFD.
-std::wstring Widen(const std::string& Text);
-std::string Narrow(const std::wstring& Text);
 
 // Runs a handler for a window procedure: whatever it throws ends in the error box. If the error box itself
 // throws, the program stops here rather than let the exception cross the system's message dispatch.
