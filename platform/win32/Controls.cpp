@@ -153,7 +153,7 @@ UINT LabelFormat(const TPiece& Piece) {
 
 void PaintLabel(const TPiece& Piece, HDC Dc, RECT Area) {
   if (!Piece.Transparent)
-    ::FillRect(Dc, &Area, ::GetSysColorBrush(Piece.Form->ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW));
+    ::FillRect(Dc, &Area, Piece.Form->Background());
   const HGDIOBJ Old = ::SelectObject(Dc, Piece.Font ? Piece.Font : Piece.Form->Font);
   ::SetBkMode(Dc, TRANSPARENT);
   ::SetTextColor(Dc, ::GetSysColor(COLOR_WINDOWTEXT));
@@ -169,11 +169,11 @@ void PaintShape(const TPiece& Piece, HDC Dc, RECT Area, int Scale) {
   }
 }
 
+}  // namespace
+
 TShiftState ShiftNow() {
   return {::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0};
 }
-
-}  // namespace
 
 void PaintPiece(TPiece& Piece, HDC Dc, int Scale) {
   const RECT Area = DeviceRect(Piece.Bounds, Scale);

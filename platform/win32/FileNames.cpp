@@ -135,6 +135,5 @@ bool DirectoryExists(const std::string& Folder) {
                             0) <= 0 ||
       Folder.find('\0') != std::string::npos)
     return false;
-  const DWORD Attributes = ::GetFileAttributesW(WidenPath(Folder).c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return IsFolder(WidenPath(Folder));
 }

@@ -53,9 +53,7 @@ bool DialogKey(const MSG& M) {
   if (M.wParam == VK_TAB && !Ctrl && !Alt) {
     std::vector<HWND> Stops;
     for (TPiece* P : F->Pieces)
-      if (!P->Windowless() && (::GetWindowLongW(P->Window, GWL_STYLE) & WS_TABSTOP) && ::IsWindowVisible(P->Window) &&
-          ::IsWindowEnabled(P->Window))
-        Stops.push_back(P->Window);
+      if (P->TakesFocus()) Stops.push_back(P->Window);
     if (Stops.empty()) return true;
     const bool Back = ::GetKeyState(VK_SHIFT) < 0;
     const auto At = std::find(Stops.begin(), Stops.end(), ::GetFocus());
@@ -229,11 +227,7 @@ void Paint(TFormCore& F, HDC Target, const RECT& Area) {
   ::GetClientRect(F.Window, &Client);
   const int Width = std::max<int>(1, Client.right), Height = std::max<int>(1, Client.bottom);
   if (!F.Buffer || F.BufferWidth != Width || F.BufferHeight != Height) {
-    if (F.Buffer) {
-      ::SelectObject(F.Buffer, F.BufferOld);
-      ::DeleteObject(F.BufferBitmap);
-      ::DeleteDC(F.Buffer);
-    }
+    F.ReleaseBuffer();
     F.Buffer = ::CreateCompatibleDC(Target);
     F.BufferBitmap = ::CreateCompatibleBitmap(Target, Width, Height);
     F.BufferOld = ::SelectObject(F.Buffer, F.BufferBitmap);
@@ -276,7 +270,7 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
       return 0;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
-      return reinterpret_cast<LRESULT>(::GetSysColorBrush(F->ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(F->Background());
     case WM_COMMAND: {
       const HWND Control = reinterpret_cast<HWND>(L);
       // Buttons' clicks and menu items; other controls' notifications mean nothing here.
@@ -290,8 +284,7 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       int Key = static_cast<int>(W);
-      const TShiftState Shift{::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0,
-                              ::GetKeyState(VK_MENU) < 0};
+      const TShiftState Shift = ShiftNow();
       Deliver([F, &Key, Shift] { F->Form.KeyDown(Key, Shift); });
       // Alt+F4, Alt+Space and F10 still do what they do everywhere.
       if (M == WM_SYSKEYDOWN) return ::DefWindowProcW(H, M, W, L);
@@ -361,9 +354,7 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
           Target = F->SavedFocus;
         for (TPiece* P : F->Pieces) {
           if (Target) break;
-          if (!P->Windowless() && (::GetWindowLongW(P->Window, GWL_STYLE) & WS_TABSTOP) &&
-              ::IsWindowVisible(P->Window) && ::IsWindowEnabled(P->Window))
-            Target = P->Window;
+          if (P->TakesFocus()) Target = P->Window;
         }
         ::SetFocus(Target ? Target : H);
       }
@@ -466,9 +457,17 @@ TPiece* TFormCore::PieceAt(int X, int Y) const {
 void TFormCore::PaintInto(HDC Dc) {
   RECT Client;
   ::GetClientRect(Window, &Client);
-  ::FillRect(Dc, &Client, ::GetSysColorBrush(ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW));
+  ::FillRect(Dc, &Client, Background());
   for (TPiece* P : Pieces)
     if (P->Windowless() && P->Visible) PaintPiece(*P, Dc, Scale);
+}
+
+void TFormCore::ReleaseBuffer() {
+  if (!Buffer) return;
+  ::SelectObject(Buffer, BufferOld);
+  ::DeleteObject(BufferBitmap);
+  ::DeleteDC(Buffer);
+  Buffer = nullptr;
 }
 
 // ---- the form ----
@@ -489,11 +488,7 @@ TForm::~TForm() {
   ::SetWindowLongPtrW(Impl->Window, GWLP_USERDATA, 0);
   // Its menu and child windows go with it.
   ::DestroyWindow(Impl->Window);
-  if (Impl->Buffer) {
-    ::SelectObject(Impl->Buffer, Impl->BufferOld);
-    ::DeleteObject(Impl->BufferBitmap);
-    ::DeleteDC(Impl->Buffer);
-  }
+  Impl->ReleaseBuffer();
   ::DeleteObject(Impl->Font);
 }
 

@@ -69,6 +69,11 @@ struct TPiece {
 
   bool Windowless() const { return Kind == pkImage || Kind == pkLabel || Kind == pkShape; }
   bool TakesMouse() const { return Kind == pkImage || Kind == pkLabel; }
+  // A child window the keyboard can reach now: a tab stop, shown and enabled.
+  bool TakesFocus() const {
+    return !Windowless() && (::GetWindowLongW(Window, GWL_STYLE) & WS_TABSTOP) && ::IsWindowVisible(Window) &&
+           ::IsWindowEnabled(Window);
+  }
   // Asks the form to paint the piece's area again (windowless pieces) or moves the child window.
   void Invalidate() const;
   void Place() const;
@@ -81,7 +86,7 @@ struct TFormCore {
   HWND Window = nullptr;
   HMENU Menu = nullptr;
   HFONT Font = nullptr;             // owned; the controls' font unless they have their own
-  bool ButtonFace = true;           // the background
+  bool ButtonFace = true;           // the background: the buttons' colour, or else the windows'
   int ClientWidth = 320, ClientHeight = 240;  // layout pixels
   SIZE Outer{};                     // the window's size that gives that client area
   int Scale = 1;
@@ -112,6 +117,8 @@ struct TFormCore {
   void EndModal();
   TPiece* PieceAt(int X, int Y) const;
   void PaintInto(HDC Dc);
+  void ReleaseBuffer();
+  HBRUSH Background() const { return ::GetSysColorBrush(ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW); }
   // The form of one of the layer's windows (the form's own or a control's), or nullptr.
   static TFormCore* Of(HWND Window);
 };
@@ -131,5 +138,7 @@ int NewCommandId();
 void PaintPiece(TPiece& Piece, HDC Dc, int Scale);
 // The form's font has changed: child windows take it, labels that use it take its size again.
 void FontChanged(TPiece& Piece);
+// The modifier keys held as the message being handled was sent.
+TShiftState ShiftNow();
 // A mouse message for the piece, with the pointer in layout pixels relative to its top-left corner.
 void PieceMouse(TPiece& Piece, UINT Message, int X, int Y);
