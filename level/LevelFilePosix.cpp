@@ -2,6 +2,7 @@
 #include "LevelGrid.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,9 +68,31 @@ void WriteFully(int Fd, const unsigned char* Buffer, size_t Size, const std::str
 }
 
 mode_t CurrentUmask() {
+#if defined(__EMSCRIPTEN__)
+  // The browser's file system applies no mask of its own and reports 0777, which would make every new level
+  // unreadable.
+  return 0;
+#endif
   mode_t Mask = ::umask(0);
   ::umask(Mask);
   return Mask;
+}
+
+// The browser's file system in memory takes names of any length; the level's name is refused as on the systems its
+// file may move to, never cut short.
+void CheckNameLengths(const std::string& Path) {
+#if defined(__EMSCRIPTEN__)
+  if (Path.size() >= PATH_MAX) throw InOutError(ioInvalidFilename);
+  size_t Start = 0;
+  while (Start <= Path.size()) {
+    size_t End = Path.find('/', Start);
+    if (End == std::string::npos) End = Path.size();
+    if (End - Start > NAME_MAX) throw InOutError(ioInvalidFilename);
+    Start = End + 1;
+  }
+#else
+  (void)Path;
+#endif
 }
 
 }  // namespace
@@ -94,6 +117,7 @@ EInOutError InOutErrorFromSystem(int Errno, const std::string& Path) {
 }
 
 void LoadLevel(const std::string& Path, TLevelGrid& Grid) {
+  CheckNameLengths(Path);
   // Refused before opening: opening a device can act on it, and open() fails on a socket with a number that reads as
   // "I/O error 6". A path that cannot be looked up is left to open(), whose errno names the cause.
   struct stat St;
@@ -117,6 +141,7 @@ void LoadLevel(const std::string& Path, TLevelGrid& Grid) {
 }
 
 void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
+  CheckNameLengths(Path);
   struct stat Target;
   bool Replacing = ::stat(Path.c_str(), &Target) == 0;
   if (Replacing && !S_ISREG(Target.st_mode)) throw InOutError(ioAccessDenied);
