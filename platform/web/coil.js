@@ -63,6 +63,8 @@ var Coil = (function () {
     try { return await promise; } finally { Waiting--; setTimeout(releaseHeld, 0); }
   }
 
+  // Forms paint at the next frame; an image's new picture goes onto its canvas as soon as the handler that drew it
+  // has returned, so that the frame after a step already shows it.
   function schedulePaint() {
     if (PaintQueued) return;
     PaintQueued = true;
@@ -71,9 +73,15 @@ var Coil = (function () {
       const forms = Array.from(DirtyForms);
       DirtyForms.clear();
       for (const f of forms) if (!Ended) Module._CoilEvent(EvPaint, f.coilPtr, 0, 0, 0, 0);
-      const images = Array.from(DirtyImages);
-      DirtyImages.clear();
-      for (const img of images) blit(img);
+    });
+  }
+
+  function imageDirty(canvas) {
+    if (DirtyImages.has(canvas)) return;
+    DirtyImages.add(canvas);
+    queueMicrotask(() => {
+      DirtyImages.delete(canvas);
+      blit(canvas);
     });
   }
 
@@ -90,21 +98,25 @@ var Coil = (function () {
   // The forms at their own pixel size, scaled as a whole to fit the window: by whole device pixels when that
   // loses little, so that the field's 1-pixel lines stay single, crisp lines.
   function fit() {
-    if (!Desktop) return;
-    const main = MainForm;
-    if (!main) return;
-    const needW = main.offsetWidth + 16, needH = main.offsetHeight + 16;
-    const room = Math.min(window.innerWidth / needW, (window.innerHeight - Desktop.getBoundingClientRect().top
-      + window.scrollY) / needH);
+    if (!Desktop || !MainForm) return;
+    const needW = MainForm.offsetWidth + 16, needH = MainForm.offsetHeight + 16;
+    const page = document.documentElement.clientWidth;
+    const top = Desktop.getBoundingClientRect().top + window.scrollY;
+    const room = Math.min(page / needW, (window.innerHeight - top) / needH);
     const dpr = window.devicePixelRatio || 1;
     let scale = Math.round(dpr) / dpr;                 // 1.5 -> 2 device pixels a pixel, as on the desktop
     if (scale > room) {
       const whole = Math.floor(room * dpr);
       scale = whole >= 1 && whole / (room * dpr) >= 0.8 ? whole / dpr : room;
     }
-    Stage.style.transform = 'scale(' + scale + ')';
-    Desktop.style.width = Math.ceil(needW * scale) + 'px';
-    Desktop.style.height = Math.ceil(needH * scale) + 'px';
+    const width = Math.ceil(needW * scale), height = Math.ceil(needH * scale);
+    Desktop.style.width = width + 'px';
+    Desktop.style.height = height + 'px';
+    Desktop.style.marginLeft = Math.max(0, Math.floor((page - width) / 2)) + 'px';
+    // The forms start on a whole device pixel, so that each of the field's pixels covers whole device pixels.
+    const r = Desktop.getBoundingClientRect();
+    const dx = (Math.round(r.left * dpr) - r.left * dpr) / dpr, dy = (Math.round(r.top * dpr) - r.top * dpr) / dpr;
+    Stage.style.transform = 'translate(' + dx + 'px, ' + dy + 'px) scale(' + scale + ')';
   }
 
   function place(form) {
@@ -710,12 +722,15 @@ var Coil = (function () {
       return now;
     },
 
+    // Read while the program's code loads; written into the folder once the file system is there.
+    fetch() {
+      Store.reading = Store.open().then(() => Store.records()).catch((e) => { Store.refused = e; return new Map(); });
+    },
+
     // What the store holds comes into the folder; a shipped level the player never changed comes from the site.
     async load() {
       FS.mkdirTree(LevelsFolder);
-      await Store.open();
-      let stored = new Map();
-      try { stored = await Store.records(); } catch (e) { Store.refused = e; }
+      const stored = await Store.reading;
       for (const name of Array.from(stored.keys())) {
         const rec = stored.get(name);
         Store.writeLocal(name, rec.bytes, rec.mtime);
@@ -873,6 +888,7 @@ var Coil = (function () {
     }
     const exportButton = document.getElementById('coil-export');
     if (exportButton) exportButton.addEventListener('click', () => { if (!Waiting && !Modal.length) chooseDownload(); });
+    Store.fetch();
     Module.preRun = Module.preRun || [];
     Module.preRun.push(() => {
       addRunDependency('coil-levels');
@@ -916,7 +932,7 @@ var Coil = (function () {
     setHandCursor: (h, on) => { el(h).style.cursor = on ? 'pointer' : ''; },
     setShapeColors: (h, brush, pen) => { const c = el(h); c.style.background = cssColor(brush); c.style.borderColor = cssColor(pen); },
     setDefault,
-    imageDirty: (h) => { DirtyImages.add(el(h)); schedulePaint(); },
+    imageDirty: (h) => imageDirty(el(h)),
     setListItems, setItemHeight,
     setListIndex: (h, i) => setListIndex(el(h), i),
     listIndex: (h) => el(h).coilIndex,
