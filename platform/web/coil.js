@@ -183,14 +183,17 @@ var Coil = (function () {
     if (f.coilResolve) { const r = f.coilResolve; f.coilResolve = null; r(); }
   }
 
-  // The page behind the top box takes no input.
+  // The page behind the top box takes no input: a veil over the page, and the forms beneath the top one let the
+  // pointer through to nothing.
   function backdrop() {
     let b = document.getElementById('coil-backdrop');
     if (!b) { b = make('div', '', document.body); b.id = 'coil-backdrop'; }
     const top = Modal[Modal.length - 1];
     b.style.display = top ? 'block' : 'none';
-    for (const f of Elements) if (f && f.classList && f.classList.contains('coil-form')) f.classList.remove('coil-top');
-    if (top) top.classList.add('coil-top');
+    for (const f of Stage ? Stage.children : []) {
+      f.classList.toggle('coil-top', f === top);
+      f.classList.toggle('coil-behind', !!top && f !== top);
+    }
   }
 
   function waitForm(h) {
@@ -645,10 +648,17 @@ var Coil = (function () {
       input.value = initial;
       make('div', 'coil-dialog-filter', f.coilClient).textContent = 'Files of type: ' + filterText;
       let closed = false;
+      const note = make('div', 'coil-dialog-note', f.coilClient);
       const finish = (i) => {
         if (closed) return;
         const name = input.value.trim();
         if (i === 0 && !name) { input.focus(); return; }
+        // Only this folder is kept in the browser: a name that leads elsewhere would be lost with the page.
+        if (i === 0 && (/[\\/]/.test(name) || name === '.' || name === '..')) {
+          note.textContent = 'Type a name without folders: your levels are all kept here.';
+          input.focus();
+          return;
+        }
         closed = true;
         closeBox(f);
         resolve(i === 0 ? name : null);
@@ -828,6 +838,7 @@ var Coil = (function () {
   async function importLevels(files) {
     for (const file of files) {
       const name = file.name.replace(/[\\/]/g, '_');
+      if (!name || name === '.' || name === '..') continue;
       const bytes = new Uint8Array(await file.arrayBuffer());
       const path = LevelsFolder + '/' + name;
       let exists = false;
@@ -837,7 +848,12 @@ var Coil = (function () {
           ['Yes', 'No'], 1));
         if (answer !== 0) continue;
       }
-      FS.writeFile(path, bytes);
+      try {
+        FS.writeFile(path, bytes);
+      } catch (e) {
+        await wait(errorBox(Coil.title, 'File access denied.'));
+        return;
+      }
       const outcome = await wait(Store.persist());
       if (outcome) {
         await wait(errorBox(Coil.title, outcome === 1 ? 'Disk full.' : 'File access denied.'));
