@@ -79,6 +79,16 @@ int EventDepth = 0;     // inside an event from the page
 bool Ended = false;     // Terminate has been called: the program's page shows that it has ended
 std::vector<uint8_t> Rgba;  // an image's pixels as the page's canvas takes them
 
+// The page's interval behind a running timer; every one is stopped when the program ends.
+struct TWebTimer {
+  long Id = 0;
+  void Stop() {
+    if (Id) emscripten_clear_interval(Id);
+    Id = 0;
+  }
+};
+std::vector<TWebTimer*> Timers;
+
 TShiftState ShiftOf(int Mask) { return {(Mask & 1) != 0, (Mask & 2) != 0, (Mask & 4) != 0}; }
 
 // The program may wait (for a box, or for the store) only inside an event and not already waiting: the browser
@@ -140,6 +150,7 @@ int TApplication::Run() {
 void TApplication::Terminate() {
   if (Ended) return;
   Ended = true;
+  for (TWebTimer* Timer : Timers) Timer->Stop();
   coil_end();
 }
 
@@ -361,9 +372,7 @@ void TMainMenu::Add(TMenuItem& Menu) {
 
 // ---- timer ----
 
-struct TTimer::TImpl {
-  long Id = 0;
-};
+struct TTimer::TImpl : TWebTimer {};
 
 namespace {
 
@@ -377,9 +386,12 @@ void TimerFired(void* Data) {
 
 }  // namespace
 
-TTimer::TTimer(TForm&) : Impl(std::make_unique<TImpl>()) {}
+TTimer::TTimer(TForm&) : Impl(std::make_unique<TImpl>()) { Timers.push_back(Impl.get()); }
 
-TTimer::~TTimer() { StopCountdown(); }
+TTimer::~TTimer() {
+  StopCountdown();
+  std::erase(Timers, Impl.get());
+}
 
 void TTimer::StartCountdown() {
   StopCountdown();
@@ -387,10 +399,7 @@ void TTimer::StartCountdown() {
   if (Impl->Id <= 0) throw EOutOfResources("Not enough timers available");
 }
 
-void TTimer::StopCountdown() {
-  if (Impl->Id) emscripten_clear_interval(Impl->Id);
-  Impl->Id = 0;
-}
+void TTimer::StopCountdown() { Impl->Stop(); }
 
 // ---- file list box ----
 
