@@ -92,7 +92,8 @@ inline std::map<std::string, std::string> Snapshot(const std::string& Folder) {
     } else {
       What << "kind " << static_cast<int>(Kind);
     }
-    Entries[Utf8(fs::relative(E.path(), FromUtf8(Folder)))] = What.str();
+    // Named as listed: fs::relative would follow a link and file it under the name of what it leads to.
+    Entries[Utf8(E.path().lexically_relative(FromUtf8(Folder)))] = What.str();
   }
   return Entries;
 }
