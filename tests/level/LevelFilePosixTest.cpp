@@ -1,5 +1,5 @@
-// The level file's POSIX side: modes, kinds of file only POSIX has, errno's mapping, and the errors that need a
-// process of their own (resource limits, an unprivileged user).
+// The level file's POSIX side: modes, kinds of file only POSIX has, saves through symbolic links, errno's mapping,
+// and the errors that need a process of their own (resource limits, an unprivileged user).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -269,16 +269,6 @@ TEST_F(LevelFile, PermissionDeniedRefusesLoadAndSave) {
   EXPECT_EQ(Snapshot(Dir), Before);
 }
 
-// The bytes of SentinelGrid in the file, from its rule rather than by the encoder: record K holds 0x5EED0000 + K.
-TBytes SentinelBytes() {
-  TBytes Bytes;
-  for (int K = 0; K < FieldCells; ++K) {
-    TBytes R = LittleEndian(0x5EED0000u + static_cast<uint32_t>(K));
-    Bytes.insert(Bytes.end(), R.begin(), R.end());
-  }
-  return Bytes;
-}
-
 std::string LinkText(const std::string& Link) {
   std::error_code Error;
   return fs::read_symlink(Link, Error).string();
@@ -295,16 +285,20 @@ TEST_F(LevelFile, SaveThroughSymbolicLinksReplacesTheFileTheyLeadToAndKeepsThem)
     const char* Written;  // below the row's folder, the file that holds the new level; null when nothing may change
   };
   auto Link = [](const std::string& Text, const std::string& At) { ASSERT_EQ(::symlink(Text.c_str(), At.c_str()), 0); };
+  // The level in Levels/ as a link with Text; the path to save to.
+  auto LinkedLevel = [&](const std::string& B, const std::string& Text) {
+    Link(Text, B + "/Levels/level.dat");
+    return B + "/Levels/level.dat";
+  };
   const TRow Rows[] = {
-      {"absolute link", [&](auto& B) { Link(B + "/Synced/level.dat", B + "/Levels/level.dat"); return B + "/Levels/level.dat"; },
-       TLimit::None, 0, "", "Synced/level.dat"},
-      {"relative link", [&](auto& B) { Link("../Synced/level.dat", B + "/Levels/level.dat"); return B + "/Levels/level.dat"; },
-       TLimit::None, 0, "", "Synced/level.dat"},
+      {"absolute link", [&](auto& B) { return LinkedLevel(B, B + "/Synced/level.dat"); }, TLimit::None, 0, "",
+       "Synced/level.dat"},
+      {"relative link", [&](auto& B) { return LinkedLevel(B, "../Synced/level.dat"); }, TLimit::None, 0, "",
+       "Synced/level.dat"},
       {"two links, the second relative to its own folder",
        [&](auto& B) {
-         Link("../Synced/hop.dat", B + "/Levels/level.dat");
          Link("level.dat", B + "/Synced/hop.dat");
-         return B + "/Levels/level.dat";
+         return LinkedLevel(B, "../Synced/hop.dat");
        },
        TLimit::None, 0, "", "Synced/level.dat"},
       // ".." from a folder reached through a link leaves the folder the link leads to, not the one the path names.
@@ -318,34 +312,30 @@ TEST_F(LevelFile, SaveThroughSymbolicLinksReplacesTheFileTheyLeadToAndKeepsThem)
          return B + "/Linked/level.dat";
        },
        TLimit::None, 0, "", "Deep/Synced/level.dat"},
-      {"dangling link", [&](auto& B) { Link("../Synced/gone.dat", B + "/Levels/level.dat"); return B + "/Levels/level.dat"; },
-       TLimit::None, ioFileNotFound, TextNotFound, nullptr},
-      {"dangling link into a missing folder",
-       [&](auto& B) { Link("../Gone/level.dat", B + "/Levels/level.dat"); return B + "/Levels/level.dat"; },
+      {"dangling link", [&](auto& B) { return LinkedLevel(B, "../Synced/gone.dat"); }, TLimit::None, ioFileNotFound,
+       TextNotFound, nullptr},
+      {"dangling link into a missing folder", [&](auto& B) { return LinkedLevel(B, "../Gone/level.dat"); },
        TLimit::None, ioInvalidFilename, TextInvalidName, nullptr},
       {"two links leading to each other",
        [&](auto& B) {
-         Link("loop.dat", B + "/Levels/level.dat");
          Link("level.dat", B + "/Levels/loop.dat");
-         return B + "/Levels/level.dat";
+         return LinkedLevel(B, "loop.dat");
        },
        TLimit::None, ioInvalidFilename, TextInvalidName, nullptr},
-      {"link to a folder", [&](auto& B) { Link("../Synced", B + "/Levels/level.dat"); return B + "/Levels/level.dat"; },
-       TLimit::None, ioAccessDenied, TextAccessDenied, nullptr},
+      {"link to a folder", [&](auto& B) { return LinkedLevel(B, "../Synced"); }, TLimit::None, ioAccessDenied,
+       TextAccessDenied, nullptr},
       // The link's own folder is open to the user; only the target's refuses a new file.
       {"target's folder read-only to the user",
        [&](auto& B) {
-         Link("../Synced/level.dat", B + "/Levels/level.dat");
          ::chmod((B + "/Synced").c_str(), 0555);
-         return B + "/Levels/level.dat";
+         return LinkedLevel(B, "../Synced/level.dat");
        },
        TLimit::Unprivileged, ioAccessDenied, TextAccessDenied, nullptr},
       // Writable but not readable: the rename is made, and the folder cannot be opened to be synced.
       {"target's folder closed to reading, so not synced",
        [&](auto& B) {
-         Link("../Synced/level.dat", B + "/Levels/level.dat");
          ::chmod((B + "/Synced").c_str(), 0333);
-         return B + "/Levels/level.dat";
+         return LinkedLevel(B, "../Synced/level.dat");
        },
        TLimit::Unprivileged, ioAccessDenied, TextAccessDenied, "Synced/level.dat"},
   };
