@@ -807,6 +807,11 @@ var Coil = (function () {
         });
       }
       if (!failure) {
+        // Best-effort storage may be cleared when the device runs short; a player's levels ask to be kept.
+        if (navigator.storage && navigator.storage.persist && !Store.askedToKeep) {
+          Store.askedToKeep = true;
+          navigator.storage.persist().catch(() => {});
+        }
         for (const name of Array.from(fresh.keys())) {
           const rec = fresh.get(name);
           Store.known.set(name, rec);
