@@ -225,7 +225,16 @@ KIND_TEST(Game, WallAtTheFirstCellAheadEndsTheGameWithNothingDrawn) {
 KIND_TEST(Game, LabelsLieWhereTheWindowTablePutsThem) {
   TGameScreen& G = Launch();
   G.PickWithMouse(WallAt67);
-  ASSERT_TRUE(WaitUntil([&] { return CountNot(GameOverOf(G.Client()), clWhite) > 30; }, 4s)) << "the game ends";
+  // Ink where Game Over goes is not enough: until the game's window repaints it, the screen there still shows the
+  // chooser that just closed. This level ends with nothing on the field but the labels.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const TImage C = G.Client();
+        return CountNot(GameOverOf(C), clWhite) > 30 &&
+               FieldOf(C).Count(clWhite) + CountNot(LabelsOf(C), clWhite) == 400 * 400;
+      },
+      4s))
+      << "the game ends";
   G.X.MoveTo(0, 0);
   const TImage C = G.Settled();
   const struct {
