@@ -342,7 +342,11 @@ KIND_TEST(Game, KeyStormLeavesTheGameSteppingAtItsRhythm) {
   const auto Deadline = Clock::now() + 20s;
   while (Clock::now() < Deadline) {
     const TImage Old = F;
-    ASSERT_TRUE(WaitUntil([&] { return (F = G.Field()) != Old; }, 3s, 5ms)) << "the game stopped stepping";
+    // Under Wine the field stays as it was while the storm's keys wait in the queue (timer and paint come only when
+    // no input is pending), and on a busy machine taking them in takes seconds: 2.7 to 5.8 s measured at a load of 8
+    // on two cores. From then on a step is due every 900 ms.
+    const Ms Limit = Intervals.empty() ? Ms(10s) : Ms(3s);
+    ASSERT_TRUE(WaitUntil([&] { return (F = G.Field()) != Old; }, Limit, 5ms)) << "the game stopped stepping";
     Intervals.push_back(MsSince(Last));
     Last = Clock::now();
     const size_t N = Intervals.size();
