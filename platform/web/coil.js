@@ -189,6 +189,7 @@ var Coil = (function () {
     if (!b) { b = make('div', '', document.body); b.id = 'coil-backdrop'; }
     const top = Modal[Modal.length - 1];
     b.style.display = top ? 'block' : 'none';
+    Stage.classList.toggle('coil-behind', !!top);
     for (const f of Elements) if (f && f.classList && f.classList.contains('coil-form')) f.classList.remove('coil-top');
     if (top) top.classList.add('coil-top');
   }
