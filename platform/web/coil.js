@@ -946,7 +946,8 @@ var Coil = (function () {
     newControl, setBounds,
     setVisible: (h, on) => { el(h).style.visibility = on ? '' : 'hidden'; },
     focus: (h) => { const c = el(h); if (c.tabIndex >= 0 || c.tagName === 'BUTTON') c.focus(); },
-    setText: (h, text) => { el(h).textContent = text; },
+    // The game sets its labels on every step; text that stays the same costs the page no new layout.
+    setText: (h, text) => { const c = el(h); if (c.textContent !== text) c.textContent = text; },
     setFont,
     setTransparent: (h, on) => { el(h).classList.toggle('coil-transparent', on); },
     setLabelMode,
