@@ -89,9 +89,13 @@ var Coil = (function () {
     const w = canvas.width, h = canvas.height;
     const p = Module._CoilImagePixels(canvas.coilPtr);
     if (!p) return;
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, p, w * h * 4);
-    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+    // One picture a canvas, refilled on every step: nothing for the collector while the snake runs.
+    if (!canvas.coilPicture || canvas.coilPicture.width !== w || canvas.coilPicture.height !== h)
+      canvas.coilPicture = new ImageData(w, h);
+    canvas.coilPicture.data.set(HEAPU8.subarray(p, p + w * h * 4));
+    canvas.getContext('2d').putImageData(canvas.coilPicture, 0, 0);
   }
+
 
   // ---- the page and its scale ----
 
