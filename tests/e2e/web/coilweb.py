@@ -46,7 +46,8 @@ PROBE = r'''
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
     put.call(this, image, ...rest);
-    probe.paints.push({ t: performance.now(), image });
+    // A copy: the page may refill the same picture for the next step.
+    probe.paints.push({ t: performance.now(), image: new ImageData(new Uint8ClampedArray(image.data), image.width) });
   };
   for (const type of ['click', 'keydown', 'mousedown', 'touchmove', 'touchend'])
     window.addEventListener(type, (e) => probe.inputs.push({ type, t: performance.now() }), true);
