@@ -225,6 +225,9 @@ KIND_TEST(Game, WallAtTheFirstCellAheadEndsTheGameWithNothingDrawn) {
 KIND_TEST(Game, LabelsLieWhereTheWindowTablePutsThem) {
   TGameScreen& G = Launch();
   G.PickWithMouse(WallAt67);
+  // The field blank first: until the main window has painted where the chooser was, what the chooser left there
+  // would pass for the Game Over label's ink.
+  ASSERT_TRUE(WaitUntil([&] { return G.Field().Count(clWhite) == 400 * 400; }, 900ms)) << "the game starts";
   ASSERT_TRUE(WaitUntil([&] { return CountNot(GameOverOf(G.Client()), clWhite) > 30; }, 4s)) << "the game ends";
   G.X.MoveTo(0, 0);
   const TImage C = G.Settled();
