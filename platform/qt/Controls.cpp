@@ -144,6 +144,7 @@ class TLabelWidget : public QLabel {
   }
   bool AutoSize = true;
   void Fit() {
+    Stale = false;
     if (!AutoSize) return;
     if (wordWrap()) resize(width(), heightForWidth(width()));
     else resize(sizeHint());
@@ -164,14 +165,24 @@ class TLabelWidget : public QLabel {
       if (Label.OnClick) Label.OnClick();
     });
   }
+  // A font the label inherits, from its form, is measured when the label is next shown: a form sets its font
+  // before its labels take fonts of their own, and measuring in it would load a font nothing may ever draw with.
+  // Its own font, text and settings are measured as they change (TLabel).
   void changeEvent(QEvent* E) override {
     QLabel::changeEvent(E);
-    if (E->type() == QEvent::FontChange) Fit();
+    if (E->type() != QEvent::FontChange) return;
+    if (isVisible()) Fit();
+    else Stale = true;
+  }
+  void showEvent(QShowEvent* E) override {
+    if (Stale) Fit();
+    QLabel::showEvent(E);
   }
 
  private:
   TLabel& Label;
   bool Pressed = false;
+  bool Stale = true;  // not measured in its present font yet
 };
 
 TLabelWidget& LabelOf(QWidget* W) { return *static_cast<TLabelWidget*>(W); }
@@ -180,7 +191,10 @@ TLabelWidget& LabelOf(QWidget* W) { return *static_cast<TLabelWidget*>(W); }
 
 TLabel::TLabel(TForm& Owner) : TControl(Owner, nullptr) {
   Impl->Form->WhenMade(this, [this] {
-    W = Attach(*Impl->Form, new TLabelWidget(*this));
+    auto* Label = new TLabelWidget(*this);
+    // Sized by itself (Fit), not by Qt's guess when it is first shown, which would measure it in its form's font.
+    Label->setAttribute(Qt::WA_Resized);
+    W = Attach(*Impl->Form, Label);
   });
 }
 
