@@ -1,11 +1,10 @@
 // The application object, its error box, and the form: a fixed-size top-level window with a client area.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -128,7 +127,14 @@ TApplication::TApplication(int& Argc, char** Argv) : Impl(std::make_unique<TImpl
   Impl->App = std::make_unique<QApplication>(Argc, Argv);
   // Every window takes the application's icon: the forms, the chooser, the file dialogs and the error box.
   QIcon Icon;
-  for (const QFileInfo& Image : QDir(":/coil/icon").entryInfoList(QDir::Files)) Icon.addFile(Image.filePath());
+  const QString Sizes = QString::fromUtf8(Program.IconSizes ? Program.IconSizes : "");
+  for (const QString& Size : Sizes.split(' ', Qt::SkipEmptyParts)) {
+    // Read as PNG by name: asked to find the format itself, Qt loads every image plugin it has to ask each of them.
+    QImageReader Reader(":/coil/icon/" + Size + ".png", "png");
+    Reader.setAutoDetectImageFormat(false);
+    const QImage Image = Reader.read();
+    if (!Image.isNull()) Icon.addPixmap(QPixmap::fromImage(Image));
+  }
   if (!Icon.isNull()) QApplication::setWindowIcon(Icon);
   // The main form alone decides when the program ends, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
