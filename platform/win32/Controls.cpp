@@ -15,7 +15,28 @@ int NewCommandId() {
   return Id;
 }
 
+namespace {
+
+// Loaded from the system, where the program's manifest points the name at version 6: by name, never from the
+// program's folder or the current one.
+void LoadCommonControls() {
+  static const bool Loaded = [] {
+    const HMODULE Library = ::LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!Library) throw EOutOfResources("comctl32.dll could not be loaded: error " + std::to_string(::GetLastError()));
+    const FARPROC Address = ::GetProcAddress(Library, "InitCommonControlsEx");
+    if (!Address) throw EOutOfResources("comctl32.dll has no InitCommonControlsEx");
+    const auto Init = reinterpret_cast<decltype(&::InitCommonControlsEx)>(reinterpret_cast<void*>(Address));
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    Init(&Controls);
+    return true;
+  }();
+  (void)Loaded;
+}
+
+}  // namespace
+
 HWND CreateChild(TForm& Owner, const wchar_t* Class, DWORD Style, DWORD ExStyle) {
+  LoadCommonControls();
   const HWND W = ::CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0,
                                    Owner.Widget(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NewCommandId())),
                                    ::GetModuleHandleW(nullptr), nullptr);

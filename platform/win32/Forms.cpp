@@ -1,7 +1,6 @@
 // The application object, its error box and message loop, and the form: a fixed-size top-level window.
 #include "FormsWin32.h"
 
-#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -111,11 +110,7 @@ struct TApplication::TImpl {
   bool Terminated = false;
 };
 
-TApplication::TApplication(int&, char**) : Impl(std::make_unique<TImpl>()) {
-  INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-  ::InitCommonControlsEx(&Controls);
-  Application = this;
-}
+TApplication::TApplication(int&, char**) : Impl(std::make_unique<TImpl>()) { Application = this; }
 
 TApplication::~TApplication() {
   // Forms go first, the later ones before the earlier.

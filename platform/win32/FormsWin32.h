@@ -149,7 +149,8 @@ TFormCore& CoreOf(TForm& Form);
 
 struct TControl::TImpl : TPiece {};
 
-// A child window of the layer's, with a WM_COMMAND id of its own, on the form's client area.
+// A child window of the layer's, with a WM_COMMAND id of its own, on the form's client area. The first loads the
+// common controls, which no window of the main form of the game needs: not at start, then.
 HWND CreateChild(TForm& Owner, const wchar_t* Class, DWORD Style, DWORD ExStyle);
 // Makes Window the piece's, takes the piece into its form's pieces and returns the window: the form's own for a
 // windowless piece, else a child window. Each control's constructor asks its form to do this when the form's windows
