@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -127,14 +127,11 @@ TApplication::TApplication(int& Argc, char** Argv) : Impl(std::make_unique<TImpl
   Impl->App = std::make_unique<QApplication>(Argc, Argv);
   // Every window takes the application's icon: the forms, the chooser, the file dialogs and the error box.
   QIcon Icon;
-  const QString Sizes = QString::fromUtf8(Program.IconSizes ? Program.IconSizes : "");
-  for (const QString& Size : Sizes.split(' ', Qt::SkipEmptyParts)) {
-    // Read as PNG by name: asked to find the format itself, Qt loads every image plugin it has to ask each of them.
-    QImageReader Reader(":/coil/icon/" + Size + ".png", "png");
-    Reader.setAutoDetectImageFormat(false);
-    const QImage Image = Reader.read();
-    if (!Image.isNull()) Icon.addPixmap(QPixmap::fromImage(Image));
-  }
+  // Pixels decoded at build time: reading the PNG images here took libpng, and the plugin loader's look at every image
+  // plugin Qt has, to every start.
+  for (const TIconImage* Image = Program.IconImages; Image && Image->Pixels; ++Image)
+    Icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(Image->Pixels), Image->Width,
+                                             Image->Height, QImage::Format_ARGB32_Premultiplied)));
   if (!Icon.isNull()) QApplication::setWindowIcon(Icon);
   // The main form alone decides when the program ends, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
