@@ -78,5 +78,5 @@ struct TControl::TImpl {
 };
 
 // Puts a control's widget on its form's client area, shown with the form, and returns it. Each control's constructor
-// asks its form to do this when the form's widgets are made (TFormCore::Later).
+// asks its form to do this when the form's widgets are made (TFormCore::WhenMade).
 QWidget* Attach(TFormCore& Form, QWidget* W);

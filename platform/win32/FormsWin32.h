@@ -154,7 +154,7 @@ struct TControl::TImpl : TPiece {};
 HWND CreateChild(TForm& Owner, const wchar_t* Class, DWORD Style, DWORD ExStyle);
 // Makes Window the piece's, takes the piece into its form's pieces and returns the window: the form's own for a
 // windowless piece, else a child window. Each control's constructor asks its form to do this when the form's windows
-// are made (TFormCore::Later).
+// are made (TFormCore::WhenMade).
 HWND Join(TPiece& Piece, HWND Window);
 // WM_COMMAND ids for buttons and menu items, the same for no two of them.
 int NewCommandId();
