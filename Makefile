@@ -4,12 +4,15 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 # Empty: make install installs for this user; set, the self-contained tree goes there (e.g. /opt/coilrun).
 PREFIX ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build play edit test test-gui test-asan test-fuzz test-windows windows bench fuzz install uninstall clean
+.PHONY: all build play edit test test-gui test-asan test-fuzz test-windows test-web windows web serve-web bench fuzz \
+  install uninstall clean
 
 all: build
 
@@ -19,11 +22,12 @@ $(BUILD)/build.ninja:
 	tools/install-deps play
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=OFF
 
-# The end-to-end tests also drive the 64-bit Windows programs under Wine, where make windows has built them.
+# The end-to-end tests also drive the 64-bit Windows programs under Wine, where make windows has built them, and the
+# browser's site in Chromium, where make web has built it.
 build:
 	tools/install-deps test
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=ON \
-	  -DCOIL_WINDOWS_BIN_DIR=$(abspath $(WIN64_BUILD))/bin
+	  -DCOIL_WINDOWS_BIN_DIR=$(abspath $(WIN64_BUILD))/bin -DCOIL_WEB_SITE_DIR=$(abspath $(WEB_BUILD))/site
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: $(BUILD)/build.ninja
@@ -39,7 +43,7 @@ edit: $(BUILD)/build.ninja
 # Every test: a short run of the level loader's fuzzer, the window-free tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Windows build's tests under Wine, and the main build's tests (unit, window and
 # end-to-end). The main build's tests run last, so that their summary closes the output.
-test: test-fuzz test-asan test-windows test-gui
+test: test-fuzz test-asan test-windows test-web test-gui
 
 test-gui: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -91,6 +95,29 @@ test-windows: windows
 	cd $(WIN64_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WIN32_BUILD) && ctest --output-on-failure -L windows-program
 
+# The browser's static site in $(WEB_BUILD)/site: both programs' pages, their WebAssembly, the levels, the offline
+# cache. Emscripten runs under node, which finds Debian's own modules only when told where they are.
+export NODE_PATH := /usr/share/nodejs
+$(WEB_BUILD)/build.ninja:
+	tools/install-deps web
+	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOIL_TESTS=OFF \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node
+
+web: $(WEB_BUILD)/build.ninja
+	tools/install-deps web
+	cmake -S . -B $(WEB_BUILD) -DCOIL_TESTS=OFF
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target site
+
+serve-web: web
+	tools/serve-web $(WEB_BUILD)/site $(WEB_PORT)
+
+# The window-free tests built with Emscripten, under node on the browser's own file system (the pages themselves are
+# tested end to end in Chromium with the main build's tests).
+test-web: web
+	cmake -S . -B $(WEB_BUILD) -DCOIL_TESTS=ON
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	tools/run-bench $(BUILD)
@@ -106,4 +133,4 @@ uninstall:
 	cmake -DUNINSTALL=ON -DPREFIX="$(PREFIX)" -P share/Install.cmake
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WEB_BUILD)

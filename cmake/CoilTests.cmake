@@ -13,7 +13,11 @@ function(coil_discover_tests Target)
   endif()
   set(Properties ${D_PROPERTIES})
   set(Discovery)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND EMSCRIPTEN)
+    # Node runs the tests; listing them after the build would do as well, but before each run keeps one rule for
+    # every cross build.
+    set(Discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
     # A fresh prefix takes Wine a while to make, and the first listing waits for it.
     set(Discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
     # A list survives gtest_discover_tests' PROPERTIES only split into its items, so these properties can hold ours
@@ -39,14 +43,14 @@ endfunction()
 
 # The fixture's end: stops the build folder's wineserver and private X server once the last test of a run is done,
 # also after a failure.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
+if(CMAKE_CROSSCOMPILING_EMULATOR AND WIN32)
   add_test(NAME coil.wine.stop COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --stop ${CMAKE_BINARY_DIR})
   set_tests_properties(coil.wine.stop PROPERTIES FIXTURES_CLEANUP CoilWine)
 endif()
 
 # The form of a build machine's path that a test program reads: under Wine the machine's root is drive Z:.
 function(coil_test_path Out Path)
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND WIN32)
     set(${Out} "Z:${Path}" PARENT_SCOPE)
   else()
     set(${Out} "${Path}" PARENT_SCOPE)

@@ -96,14 +96,74 @@ TTarget Resolve(const std::string& Path) {
   return T;
 }
 
+bool InLongForm(const std::wstring& Path) { return Path.compare(0, 4, L"\\\\?\\") == 0; }
+
 // The temporary file of a save: in the target's folder, so that the replace is a rename on one volume. Its name is
 // given in the long form (\\?\ first) because it may run past the length limit when the target's name is shorter.
 std::wstring TemporaryName(const std::wstring& Folder) {
   static std::atomic<unsigned> Counter{0};
   const std::wstring Name = L"~coilsave-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                             std::to_wstring(Counter++) + L".tmp";
+  if (InLongForm(Folder)) return Folder + Name;
   if (Folder.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + Folder.substr(2) + Name;
   return L"\\\\?\\" + Folder + Name;
+}
+
+// The name the system gives an open file, in the long form, after every link on the way. False, with the system's
+// error left to read, when it has none to give (a volume with no drive letter, some RAM disks' drivers).
+bool FinalName(HANDLE File, std::wstring& Name) {
+  Name.assign(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD Room = static_cast<DWORD>(Name.size());
+    const DWORD Length = ::GetFinalPathNameByHandleW(File, Name.data(), Room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (Length == 0) return false;
+    // When the name does not fit, Length is the room it needs, counting the closing null.
+    Name.resize(Length);
+    if (Length < Room) return true;
+  }
+}
+
+// The file a save replaces: the path itself, or the file a symbolic link there leads to, so that a level linked
+// into a folder from elsewhere is saved where it lives and the link stays. Attributes are the file's own, not a
+// link's.
+struct TSaveTarget {
+  TTarget Target;
+  bool Exists = false;
+  DWORD Attributes = 0;
+};
+
+TSaveTarget FollowLinks(const TTarget& Given, const std::string& Path) {
+  TSaveTarget Save{Given};
+  // Of the name itself: a link here is not followed, so a link that leads nowhere is still found.
+  WIN32_FILE_ATTRIBUTE_DATA Own;
+  if (!::GetFileAttributesExW(Given.Full.c_str(), GetFileExInfoStandard, &Own)) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return Save;
+    RaiseLastError(Path);
+  }
+  // Opened with the links followed, for the attributes alone, which no other program's sharing refuses. A link
+  // that leads nowhere fails here as the missing file or folder it names, and a circle of links as a name that
+  // cannot be resolved; both stop the save before anything is written.
+  TFileHandle File(::CreateFileW(Given.Full.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS, nullptr));
+  if (!File.Valid()) RaiseLastError(Path);
+  if (::GetFileType(File.Get()) != FILE_TYPE_DISK) throw InOutError(ioAccessDenied);
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!::GetFileInformationByHandle(File.Get(), &Info)) RaiseLastError(Path);
+  Save.Exists = true;
+  Save.Attributes = Info.dwFileAttributes;
+
+  // Asked of every file, not only of those Windows marks as links: Wine shows a Unix link to a file as the file
+  // itself, unmarked. A file that is no link of Windows' own is the given path already when the system cannot name
+  // it; a link that cannot be named cannot be saved through.
+  std::wstring Final;
+  if (!FinalName(File.Get(), Final)) {
+    if (Own.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) RaiseLastError(Path);
+    return Save;
+  }
+  Save.Target.Full = Final;
+  Save.Target.Folder = Final.substr(0, Final.find_last_of(L'\\') + 1);
+  return Save;
 }
 
 void WriteFully(HANDLE File, const unsigned char* Buffer, DWORD Size, const std::string& Path) {
@@ -120,6 +180,8 @@ EInOutError InOutErrorFromSystem(int SystemCode, const std::string&) {
     case ioInvalidFilename:
     case ioTooManyOpenFiles:
     case ioAccessDenied: return InOutError(SystemCode);
+    // A circle of symbolic links names no file, as on POSIX; the system's own number would read as a bare code.
+    case ERROR_CANT_RESOLVE_FILENAME: return InOutError(ioInvalidFilename);
     // Any other number as it is: 100 and 101 here are the system's, not a short read or write.
     default: return {SystemCode, "I/O error " + std::to_string(SystemCode)};
   }
@@ -156,12 +218,10 @@ void LoadLevel(const std::string& Path, TLevelGrid& Grid) {
 }
 
 void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
-  const TTarget Target = Resolve(Path);
-  WIN32_FILE_ATTRIBUTE_DATA Old;
-  const bool Replacing = ::GetFileAttributesExW(Target.Full.c_str(), GetFileExInfoStandard, &Old);
-  if (!Replacing && ::GetLastError() != ERROR_FILE_NOT_FOUND) RaiseLastError(Path);
+  const TSaveTarget Save = FollowLinks(Resolve(Path), Path);
+  const TTarget& Target = Save.Target;
   // A read-only file is one the user asked us not to change; a rename would replace it regardless.
-  if (Replacing && (Old.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+  if (Save.Exists && (Save.Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
     throw InOutError(ioAccessDenied);
   // Ends in a delimiter and names no folder that is there: no name to give the file.
   if (Target.Folder.empty()) throw InOutError(ioInvalidFilename);
@@ -170,7 +230,7 @@ void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
   // takes its folder's security, as a file made there by any program does.
   constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD Attributes = Replacing ? (Old.dwFileAttributes & KeptAttributes) : 0;
+  const DWORD Attributes = Save.Exists ? (Save.Attributes & KeptAttributes) : 0;
   const std::wstring TempPath = TemporaryName(Target.Folder);
   TFileHandle File(::CreateFileW(TempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  Attributes ? Attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -183,6 +243,7 @@ void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
     if (!::FlushFileBuffers(File.Get())) RaiseLastError(Path);
     File.Close();
     // A rename, not ReplaceFileW: Wine's ReplaceFileW leaves a file of its own behind when the target is held open.
+    // Write-through, it returns once the new name is on the disk: the folder needs no sync of its own.
     if (!::MoveFileExW(TempPath.c_str(), Target.Full.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       RaiseLastError(Path);
   } catch (...) {

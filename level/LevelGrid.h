@@ -52,7 +52,7 @@ constexpr int ioCloseFailed = 1;
 // Builds the error for a failed system call on Path from the system's error number (errno on POSIX,
 // GetLastError on Windows). POSIX numbers are mapped to the code and text of their cause, and Path tells
 // a missing file (its folder exists: code 2) from a missing folder (code 3); Windows' own numbers are
-// the codes already and pass through unchanged.
+// the codes already and pass through unchanged. On both, a circle of symbolic links is code 3.
 EInOutError InOutErrorFromSystem(int SystemCode, const std::string& Path);
 // The error for a code that has no errno behind it (100, 101, 1, ...), with the text of that code.
 EInOutError InOutError(int Code);
@@ -65,5 +65,9 @@ void EncodeLevel(const TLevelGrid& Grid, unsigned char* Bytes);
 // Loads the level at Path into Grid. All or nothing: on any error Grid is left exactly as it was.
 void LoadLevel(const std::string& Path, TLevelGrid& Grid);
 // Saves Grid to Path through a temporary file renamed over the target, so a failed save leaves
-// whatever stood at Path untouched and no temporary file behind.
+// whatever stood at Path untouched and no temporary file behind. A symbolic link at Path is followed to the file
+// it leads to, which is replaced in its own folder while the link stays; a link that leads nowhere raises code 2
+// (3 when the folder it names is missing too) and a circle of links code 3, with nothing written. On POSIX the
+// folder is synced after the rename (Windows' write-through rename makes the new name last by itself); an error
+// of that sync is raised with the new level already in place.
 void SaveLevel(const std::string& Path, const TLevelGrid& Grid);

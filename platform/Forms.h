@@ -1,6 +1,6 @@
 // The window layer the two programs are written against: application, forms and their controls.
-// Built on Qt Widgets (qt/) on Linux and on Win32 (win32/) on Windows; nothing of either shows here, so
-// the windows' own code stays free of both.
+// Built on Qt Widgets (qt/) on Linux, on Win32 (win32/) on Windows and on the page (web/) in the browser; nothing
+// of any of them shows here, so the windows' own code stays free of all three.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,9 @@
 #if defined(_WIN32)
 struct HWND__;
 using TNativeWindow = HWND__*;
+#elif defined(__EMSCRIPTEN__)
+// The page element's handle, which the page side of the layer keeps.
+using TNativeWindow = int;
 #else
 class QWidget;
 using TNativeWindow = QWidget*;

@@ -101,7 +101,9 @@ TSession::TSession(EKind Kind, const fs::path& Work, const fs::path& Home)
   Server = std::make_unique<TXvfb>(Work / "xvfb.log");
   Display = std::make_unique<TDisplay>(Server->Name());
   if (Kind == EKind::Windows) {
-    // Without a window manager Wine waits two seconds for one at every window that closes.
+    // Without a window manager Wine waits two seconds for one at every window that closes. No frame border
+    // (--bw 0): with evilwm's default 1-pixel border Wine places every pointer event one pixel off, so a press on
+    // a cell's last pixel lands in the next cell.
     TProcess::TOptions Options;
     Options.Argv = {"/usr/bin/evilwm", "--bw", "0"};
     Options.Env = {{"DISPLAY", Server->Name()}};

@@ -56,8 +56,8 @@ KIND_TEST(Editor, WindowShowsAnEmptyGrid) {
 
 KIND_TEST(Editor, LeftClickDrawsAWallRightClickClearsItOtherButtonsDoNothing) {
   TEditorScreen& E = Launch();
-  Session->X().Click(E.ScreenX(39), E.ScreenY(0), 1);
-  ASSERT_TRUE(E.WaitCell(1, 0, ECell::Wall)) << "a left press at (39, 0) makes cell (1, 0) a wall";
+  E.ClickCell(1, 0, 1);
+  ASSERT_TRUE(E.WaitCell(1, 0, ECell::Wall));
   E.ClickCell(7, 12, 1);
   ASSERT_TRUE(E.WaitCell(7, 12, ECell::Wall));
   E.ClickCell(1, 0, 3);
@@ -67,6 +67,45 @@ KIND_TEST(Editor, LeftClickDrawsAWallRightClickClearsItOtherButtonsDoNothing) {
   E.ClickCell(3, 3, 2);
   EXPECT_FALSE(WaitUntil([&] { return E.Grid() != Before; }, 500ms)) << "a middle press changed the grid";
   EXPECT_EQ(EditorCell(E.Grid(), 7, 12), ECell::Wall);
+}
+
+// Every cell that the grid's picture shows other than empty, with what it shows.
+std::vector<std::pair<std::pair<int, int>, ECell>> Marked(const TImage& Grid) {
+  std::vector<std::pair<std::pair<int, int>, ECell>> Cells;
+  for (int Y = 0; Y < GridSize; ++Y)
+    for (int X = 0; X < GridSize; ++X)
+      if (const ECell Cell = EditorCell(Grid, X, Y); Cell != ECell::Empty) Cells.push_back({{X, Y}, Cell});
+  return Cells;
+}
+
+// Presses on a cell's first or last pixel, on the image's edges among them: a pointer placed one pixel off either
+// way, as Wine places it inside a window manager's frame border, sets the neighbouring cell or nothing at all for
+// one of each pair.
+KIND_TEST(Editor, APressOnACellsEdgePixelSetsThatCell) {
+  struct TCase {
+    int X, Y;    // pixel of the grid's picture
+    int CX, CY;  // the cell it lies in
+  };
+  const TCase Cases[] = {
+      // The picture's corners: one pixel further out is off it.
+      {0, 0, 0, 0}, {399, 0, 19, 0}, {0, 399, 0, 19}, {399, 399, 19, 19},
+      // A cell's last pixel beside the next cell's first, across, down and diagonally.
+      {39, 0, 1, 0}, {40, 0, 2, 0}, {0, 39, 0, 1}, {0, 40, 0, 2}, {19, 19, 0, 0}, {20, 20, 1, 1},
+      // The last cell's first pixel.
+      {380, 380, 19, 19},
+  };
+  TEditorScreen& E = Launch();
+  TDisplay& X = Session->X();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE("press at (" + std::to_string(C.X) + ", " + std::to_string(C.Y) + ")");
+    const std::vector<std::pair<std::pair<int, int>, ECell>> Wall = {{{C.CX, C.CY}, ECell::Wall}};
+    X.Click(E.ScreenX(C.X), E.ScreenY(C.Y), 1);
+    WaitUntil([&] { return Marked(E.Grid()) == Wall; }, 3s);
+    EXPECT_EQ(Marked(E.Grid()), Wall) << "a left press makes cell (" << C.CX << ", " << C.CY << ") a wall, alone";
+    // The same pixel empties again what the left press set, wherever that was, so each press starts afresh.
+    X.Click(E.ScreenX(C.X), E.ScreenY(C.Y), 3);
+    ASSERT_TRUE(WaitUntil([&] { return Marked(E.Grid()).empty(); }, 3s)) << "a right press empties the cell again";
+  }
 }
 
 KIND_TEST(Editor, SaveThroughTheDialogWritesTheDrawing) {

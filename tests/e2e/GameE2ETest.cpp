@@ -225,10 +225,16 @@ KIND_TEST(Game, WallAtTheFirstCellAheadEndsTheGameWithNothingDrawn) {
 KIND_TEST(Game, LabelsLieWhereTheWindowTablePutsThem) {
   TGameScreen& G = Launch();
   G.PickWithMouse(WallAt67);
-  // The field blank first: until the main window has painted where the chooser was, what the chooser left there
-  // would pass for the Game Over label's ink.
-  ASSERT_TRUE(WaitUntil([&] { return G.Field().Count(clWhite) == 400 * 400; }, 900ms)) << "the game starts";
-  ASSERT_TRUE(WaitUntil([&] { return CountNot(GameOverOf(G.Client()), clWhite) > 30; }, 4s)) << "the game ends";
+  // Ink where Game Over goes is not enough: until the game's window repaints it, the screen there still shows the
+  // chooser that just closed. This level ends with nothing on the field but the labels.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const TImage C = G.Client();
+        return CountNot(GameOverOf(C), clWhite) > 30 &&
+               FieldOf(C).Count(clWhite) + CountNot(LabelsOf(C), clWhite) == 400 * 400;
+      },
+      4s))
+      << "the game ends";
   G.X.MoveTo(0, 0);
   const TImage C = G.Settled();
   const struct {
@@ -336,7 +342,11 @@ KIND_TEST(Game, KeyStormLeavesTheGameSteppingAtItsRhythm) {
   const auto Deadline = Clock::now() + 20s;
   while (Clock::now() < Deadline) {
     const TImage Old = F;
-    ASSERT_TRUE(WaitUntil([&] { return (F = G.Field()) != Old; }, 3s, 5ms)) << "the game stopped stepping";
+    // Under Wine the field stays as it was while the storm's keys wait in the queue (timer and paint come only when
+    // no input is pending), and on a busy machine taking them in takes seconds: 2.7 to 5.8 s measured at a load of 8
+    // on two cores. From then on a step is due every 900 ms.
+    const Ms Limit = Intervals.empty() ? Ms(10s) : Ms(3s);
+    ASSERT_TRUE(WaitUntil([&] { return (F = G.Field()) != Old; }, Limit, 5ms)) << "the game stopped stepping";
     Intervals.push_back(MsSince(Last));
     Last = Clock::now();
     const size_t N = Intervals.size();

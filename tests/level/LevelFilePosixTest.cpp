@@ -1,5 +1,5 @@
-// The level file's POSIX side: modes, kinds of file only POSIX has, errno's mapping, and the errors that need a
-// process of their own (resource limits, an unprivileged user).
+// The level file's POSIX side: modes, kinds of file only POSIX has, saves through symbolic links, errno's mapping,
+// and the errors that need a process of their own (resource limits, an unprivileged user).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -269,6 +269,113 @@ TEST_F(LevelFile, PermissionDeniedRefusesLoadAndSave) {
   EXPECT_EQ(Snapshot(Dir), Before);
 }
 
+std::string LinkText(const std::string& Link) {
+  std::error_code Error;
+  return fs::read_symlink(Link, Error).string();
+}
+
+TEST_F(LevelFile, SaveThroughSymbolicLinksReplacesTheFileTheyLeadToAndKeepsThem) {
+  struct TRow {
+    const char* Case;
+    // Adds links to a folder that holds Levels/ and Synced/level.dat, and returns the path to save to.
+    std::function<std::string(const std::string& Base)> Make;
+    TLimit Limit;
+    int Code;  // 0: saved
+    std::string Text;
+    const char* Written;  // below the row's folder, the file that holds the new level; null when nothing may change
+  };
+  auto Link = [](const std::string& Text, const std::string& At) { ASSERT_EQ(::symlink(Text.c_str(), At.c_str()), 0); };
+  // The level in Levels/ as a link with Text; the path to save to.
+  auto LinkedLevel = [&](const std::string& B, const std::string& Text) {
+    Link(Text, B + "/Levels/level.dat");
+    return B + "/Levels/level.dat";
+  };
+  const TRow Rows[] = {
+      {"absolute link", [&](auto& B) { return LinkedLevel(B, B + "/Synced/level.dat"); }, TLimit::None, 0, "",
+       "Synced/level.dat"},
+      {"relative link", [&](auto& B) { return LinkedLevel(B, "../Synced/level.dat"); }, TLimit::None, 0, "",
+       "Synced/level.dat"},
+      {"two links, the second relative to its own folder",
+       [&](auto& B) {
+         Link("level.dat", B + "/Synced/hop.dat");
+         return LinkedLevel(B, "../Synced/hop.dat");
+       },
+       TLimit::None, 0, "", "Synced/level.dat"},
+      // ".." from a folder reached through a link leaves the folder the link leads to, not the one the path names.
+      {"relative link in a folder reached through a folder link",
+       [&](auto& B) {
+         fs::create_directories(B + "/Deep/Inner");
+         fs::create_directories(B + "/Deep/Synced");
+         MakeLevelFile(B + "/Deep/Synced/level.dat");
+         Link("Deep/Inner", B + "/Linked");
+         Link("../Synced/level.dat", B + "/Deep/Inner/level.dat");
+         return B + "/Linked/level.dat";
+       },
+       TLimit::None, 0, "", "Deep/Synced/level.dat"},
+      {"dangling link", [&](auto& B) { return LinkedLevel(B, "../Synced/gone.dat"); }, TLimit::None, ioFileNotFound,
+       TextNotFound, nullptr},
+      {"dangling link into a missing folder", [&](auto& B) { return LinkedLevel(B, "../Gone/level.dat"); },
+       TLimit::None, ioInvalidFilename, TextInvalidName, nullptr},
+      {"two links leading to each other",
+       [&](auto& B) {
+         Link("level.dat", B + "/Levels/loop.dat");
+         return LinkedLevel(B, "loop.dat");
+       },
+       TLimit::None, ioInvalidFilename, TextInvalidName, nullptr},
+      {"link to a folder", [&](auto& B) { return LinkedLevel(B, "../Synced"); }, TLimit::None, ioAccessDenied,
+       TextAccessDenied, nullptr},
+      // The link's own folder is open to the user; only the target's refuses a new file.
+      {"target's folder read-only to the user",
+       [&](auto& B) {
+         ::chmod((B + "/Synced").c_str(), 0555);
+         return LinkedLevel(B, "../Synced/level.dat");
+       },
+       TLimit::Unprivileged, ioAccessDenied, TextAccessDenied, nullptr},
+      // Writable but not readable: the rename is made, and the folder cannot be opened to be synced.
+      {"target's folder closed to reading, so not synced",
+       [&](auto& B) {
+         ::chmod((B + "/Synced").c_str(), 0333);
+         return LinkedLevel(B, "../Synced/level.dat");
+       },
+       TLimit::Unprivileged, ioAccessDenied, TextAccessDenied, "Synced/level.dat"},
+  };
+  // Open to the unprivileged user the child may become.
+  ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+  int Number = 0;
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Case);
+    const std::string Base = At(std::to_string(Number++));
+    fs::create_directories(Base + "/Synced");
+    fs::create_directories(Base + "/Levels");
+    ASSERT_EQ(::chmod(Base.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((Base + "/Levels").c_str(), 0777), 0);
+    MakeLevelFile(Base + "/Synced/level.dat");
+    ASSERT_EQ(::chmod((Base + "/Synced/level.dat").c_str(), 0640), 0);
+    const std::string Path = Row.Make(Base);
+    const std::string Text = LinkText(Path);
+    ASSERT_NE(Text, "");
+    auto Expected = Snapshot(Base);
+
+    TOutcome Out = SaveInChild(Path, Row.Limit);
+    if (Out.Fault == "cannot drop root") {
+      GTEST_LOG_(INFO) << Row.Case << ": skipped, running as root without the right to become nobody";
+      continue;
+    }
+    EXPECT_EQ(Out.Fault, "");
+    EXPECT_EQ(Out.Code, Row.Code);
+    EXPECT_EQ(Out.Text, Row.Text);
+    EXPECT_EQ(LinkText(Path), Text);
+    // The one change a save may make: the target's bytes. Its mode, every link and every other file stay, and no
+    // temporary file is left in either folder.
+    if (Row.Written) {
+      std::string& Entry = Expected[Row.Written];
+      const TBytes New = SentinelBytes();
+      Entry = Entry.substr(0, Entry.find("file ") + 5) + std::string(New.begin(), New.end());
+    }
+    EXPECT_EQ(Snapshot(Base), Expected);
+  }
+}
+
 TEST_F(LevelFile, SystemErrorsMapToCodesByCause) {
   fs::create_directory(At("there"));
   struct TRow {
@@ -296,7 +403,7 @@ TEST_F(LevelFile, SystemErrorsMapToCodesByCause) {
       {EIO, At("there/level.dat"), 5, "I/O error 5"},
       {ESRCH, At("there/level.dat"), 3, "I/O error 3"},
       {EINTR, At("there/level.dat"), 4, "I/O error 4"},
-      {ELOOP, At("there/level.dat"), ELOOP, "I/O error " + std::to_string(ELOOP)},
+      {ELOOP, At("there/level.dat"), ioInvalidFilename, TextInvalidName},
       {ENETDOWN, At("there/level.dat"), 100, "I/O error 100"},
       {ENETUNREACH, At("there/level.dat"), 101, "I/O error 101"},
   };

@@ -50,6 +50,16 @@ inline TBytes LittleEndian(uint32_t U) {
           static_cast<unsigned char>(U >> 24)};
 }
 
+// The file of SentinelGrid, from its rule rather than by the encoder under test: record K holds 0x5EED0000 + K.
+inline TBytes SentinelBytes() {
+  TBytes Bytes;
+  for (int K = 0; K < FieldCells; ++K) {
+    TBytes R = LittleEndian(0x5EED0000u + static_cast<uint32_t>(K));
+    Bytes.insert(Bytes.end(), R.begin(), R.end());
+  }
+  return Bytes;
+}
+
 // Written byte by byte here rather than by the encoder under test.
 inline TBytes FileOfRecords(size_t Size) {
   TBytes Bytes;
@@ -92,7 +102,8 @@ inline std::map<std::string, std::string> Snapshot(const std::string& Folder) {
     } else {
       What << "kind " << static_cast<int>(Kind);
     }
-    Entries[Utf8(fs::relative(E.path(), FromUtf8(Folder)))] = What.str();
+    // Named as listed: fs::relative would follow a link and file it under the name of what it leads to.
+    Entries[Utf8(E.path().lexically_relative(FromUtf8(Folder)))] = What.str();
   }
   return Entries;
 }

@@ -1,7 +1,8 @@
 // The level file's Windows side: the system's codes passed through, device names, files held by other handles,
-// read-only files, the length limit, and names beyond ASCII.
+// read-only files, the length limit, names beyond ASCII, and saves through symbolic links and junctions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "LevelFileTestSupport.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 namespace {
 
@@ -77,6 +79,10 @@ TEST(LevelFileErrors, SystemCodesPassThroughWithTheTextOfTheirCause) {
     EXPECT_EQ(E.ErrorCode(), Row.Code);
     EXPECT_EQ(E.what(), Row.Text);
   }
+  // The one number that does not pass through: a circle of links names no file, as on POSIX.
+  EInOutError Circle = InOutErrorFromSystem(ERROR_CANT_RESOLVE_FILENAME, "C:\\level.dat");
+  EXPECT_EQ(Circle.ErrorCode(), ioInvalidFilename);
+  EXPECT_EQ(Circle.what(), TextInvalidName);
 }
 
 TEST_F(LevelFile, LoadSharesTheFileWithReadersAndWritersOnly) {
@@ -277,6 +283,221 @@ TEST_F(LevelFile, PathThatIsNoUtf8IsAnInvalidName) {
     EXPECT_EQ(Text, TextInvalidName);
     EXPECT_EQ(Load(Path).Code, ioInvalidFilename);
     EXPECT_EQ(Snapshot(Dir), Before);
+  }
+}
+
+// Who makes a test's links. Windows makes them for an administrator or in developer mode. Wine 8's
+// CreateSymbolicLinkW reports success and makes nothing, but Wine shows the Unix links it finds as the files and
+// folders they lead to, and runs Unix programs: there ln makes them.
+enum class TLinkMaker { Windows, WineLn, Nobody };
+
+using TWineUnixName = char*(__cdecl*)(const wchar_t*);
+using TWineDosName = wchar_t*(__cdecl*)(const char*);
+
+TWineUnixName WineUnixName() {
+  return reinterpret_cast<TWineUnixName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+}
+
+bool IsLink(const std::wstring& Path) {
+  const DWORD Attributes = ::GetFileAttributesW(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TLinkMaker FindLinkMaker(const std::string& Dir) {
+  const std::wstring Probe = Wide(Dir) + L"\\probe.lnk";
+  ::CreateSymbolicLinkW(Probe.c_str(), L"nowhere.dat", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  // A link to nothing is there all the same on Windows.
+  if (IsLink(Probe)) {
+    ::DeleteFileW(Probe.c_str());
+    return TLinkMaker::Windows;
+  }
+  return WineUnixName() ? TLinkMaker::WineLn : TLinkMaker::Nobody;
+}
+
+std::string UnixName(const std::wstring& Path) {
+  char* Name = WineUnixName()(Path.c_str());
+  if (!Name) return {};
+  std::string Copy = Name;
+  ::HeapFree(::GetProcessHeap(), 0, Name);
+  return Copy;
+}
+
+// Makes the link with ln under Wine. Target is relative to the link's folder unless it holds a drive. Wine starts a
+// Unix program without a handle to wait on, so the shell leaves a file beside the link once ln has made it, and
+// that file, which Wine can see where it may not see a link, is waited for.
+bool WineLn(const std::wstring& Target, const std::wstring& Link) {
+  std::string UnixTarget;
+  if (Target.find(L':') != std::wstring::npos) {
+    UnixTarget = UnixName(Target);
+  } else {
+    for (wchar_t C : Target) UnixTarget += C == L'\\' ? '/' : static_cast<char>(C);
+  }
+  const std::wstring Made = Link + L".made";
+  const auto DosName = reinterpret_cast<TWineDosName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
+  wchar_t* Shell = DosName ? DosName("/bin/sh") : nullptr;
+  if (!Shell) return false;
+  std::wstring Command = L"\"" + std::wstring(Shell) + L"\" -c \"ln -s -- '" + Wide(UnixTarget) + L"' '" +
+                         Wide(UnixName(Link)) + L"' && : > '" + Wide(UnixName(Made)) + L"'\"";
+  ::HeapFree(::GetProcessHeap(), 0, Shell);
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Process{};
+  if (!::CreateProcessW(nullptr, Command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Process))
+    return false;
+  if (Process.hProcess) ::CloseHandle(Process.hProcess);
+  if (Process.hThread) ::CloseHandle(Process.hThread);
+  for (int Tries = 0; Tries < 1000; ++Tries) {
+    if (::DeleteFileW(Made.c_str())) return true;
+    ::Sleep(10);
+  }
+  return false;
+}
+
+// A junction at Link to the folder Target (a whole path), as mklink /J makes one.
+bool MakeJunction(const std::wstring& Target, const std::wstring& Link) {
+  if (!::CreateDirectoryW(Link.c_str(), nullptr)) return false;
+  const std::wstring Substitute = L"\\??\\" + Target;
+  // The reparse point's header, then the substitute name and the name to print, each closed by a null.
+  std::vector<WORD> Buffer(8 + Substitute.size() + 1 + Target.size() + 1, 0);
+  const WORD Names = static_cast<WORD>((Substitute.size() + 1 + Target.size() + 1) * sizeof(wchar_t));
+  *reinterpret_cast<DWORD*>(Buffer.data()) = IO_REPARSE_TAG_MOUNT_POINT;
+  Buffer[2] = static_cast<WORD>(8 + Names);                                    // data after the tag's 8 bytes
+  Buffer[5] = static_cast<WORD>(Substitute.size() * sizeof(wchar_t));          // substitute name's length
+  Buffer[6] = static_cast<WORD>((Substitute.size() + 1) * sizeof(wchar_t));    // print name's offset
+  Buffer[7] = static_cast<WORD>(Target.size() * sizeof(wchar_t));              // print name's length
+  std::copy(Substitute.begin(), Substitute.end(), Buffer.begin() + 8);
+  std::copy(Target.begin(), Target.end(), Buffer.begin() + 8 + Substitute.size() + 1);
+  HANDLE Folder = ::CreateFileW(Link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD Returned = 0;
+  const bool Made = Folder != INVALID_HANDLE_VALUE &&
+                    ::DeviceIoControl(Folder, FSCTL_SET_REPARSE_POINT, Buffer.data(),
+                                      static_cast<DWORD>(Buffer.size() * sizeof(WORD)), nullptr, 0, &Returned, nullptr);
+  if (Folder != INVALID_HANDLE_VALUE) ::CloseHandle(Folder);
+  if (!Made) ::RemoveDirectoryW(Link.c_str());
+  return Made;
+}
+
+bool MakeLink(TLinkMaker Maker, const std::wstring& Target, const std::wstring& Link, bool ToFolder) {
+  if (Maker == TLinkMaker::WineLn) return WineLn(Target, Link);
+  if (ToFolder) return MakeJunction(Target, Link);
+  return ::CreateSymbolicLinkW(Link.c_str(), Target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+         IsLink(Link);
+}
+
+// Where the system finds Path in the end, after every link; empty when it finds nothing.
+std::wstring FinalNameOf(const std::wstring& Path) {
+  HANDLE File = ::CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return {};
+  wchar_t Name[1024];
+  const DWORD Length = ::GetFinalPathNameByHandleW(File, Name, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  ::CloseHandle(File);
+  return std::wstring(Name, Length < 1024 ? Length : 0);
+}
+
+std::vector<std::string> NamesIn(const std::map<std::string, std::string>& Entries) {
+  std::vector<std::string> Names;
+  for (const auto& Entry : Entries) Names.push_back(Entry.first);
+  return Names;
+}
+
+TEST_F(LevelFile, SaveThroughSymbolicLinksReplacesTheFileTheyLeadToAndKeepsThem) {
+  const TLinkMaker Maker = FindLinkMaker(Dir);
+  if (Maker == TLinkMaker::Nobody) GTEST_SKIP() << "this system makes no symbolic links for this user";
+  struct TRow {
+    const char* Case;
+    // Adds links to a folder that holds Levels\ and Synced\level.dat, and returns the path to save to.
+    std::function<std::string(const std::string& Base)> Make;
+    int Code;  // 0: saved
+    std::string Text;
+    std::string Written;  // below the row's folder, the file that holds the new level; empty when nothing may change
+    bool UnderWine;       // false: Wine cannot show the case
+  };
+  const std::string LongName = std::string(250 - Dir.size(), 'n') + ".dat";
+  auto Link = [&](const std::string& Target, const std::string& At, bool ToFolder = false) {
+    ASSERT_TRUE(MakeLink(Maker, Wide(Target), Wide(At), ToFolder)) << At;
+  };
+  // The level in Levels\ as a link to Target; the path to save to.
+  auto LinkedLevel = [&](const std::string& B, const std::string& Target) {
+    Link(Target, B + "\\Levels\\level.dat");
+    return B + "\\Levels\\level.dat";
+  };
+  const TRow Rows[] = {
+      {"absolute link", [&](auto& B) { return LinkedLevel(B, B + "\\Synced\\level.dat"); }, 0, "",
+       "Synced\\level.dat", true},
+      {"relative link", [&](auto& B) { return LinkedLevel(B, "..\\Synced\\level.dat"); }, 0, "", "Synced\\level.dat",
+       true},
+      {"two links, the second relative to its own folder",
+       [&](auto& B) {
+         Link("level.dat", B + "\\Synced\\hop.dat");
+         return LinkedLevel(B, "..\\Synced\\hop.dat");
+       },
+       0, "", "Synced\\level.dat", true},
+      {"level in a folder reached through a junction",
+       [&](auto& B) {
+         Link(B + "\\Synced", B + "\\Linked", true);
+         return B + "\\Linked\\level.dat";
+       },
+       0, "", "Synced\\level.dat", true},
+      // Only the given path must keep to the length limit; the file it leads to is named in the long form. Wine 8
+      // gives no name past the limit (GetFinalPathNameByHandleW fails with ERROR_MORE_DATA whatever the room).
+      {"link to a file whose whole name is past the length limit",
+       [&](auto& B) {
+         MakeLevelFile("\\\\?\\" + B + "\\Synced\\" + LongName);
+         return LinkedLevel(B, "..\\Synced\\" + LongName);
+       },
+       0, "", "Synced\\" + LongName, false},
+      // Wine shows no dangling Unix link at all and saves over it as over a missing file.
+      {"dangling link", [&](auto& B) { return LinkedLevel(B, "..\\Synced\\gone.dat"); }, ioFileNotFound, TextNotFound,
+       "", false},
+      {"two links leading to each other",
+       [&](auto& B) {
+         Link("level.dat", B + "\\Levels\\loop.dat");
+         return LinkedLevel(B, "loop.dat");
+       },
+       ioInvalidFilename, TextInvalidName, "", true},
+      {"read-only target",
+       [&](auto& B) {
+         ::SetFileAttributesW(Wide(B + "\\Synced\\level.dat").c_str(), FILE_ATTRIBUTE_READONLY);
+         return LinkedLevel(B, "..\\Synced\\level.dat");
+       },
+       ioAccessDenied, TextAccessDenied, "", true},
+  };
+  int Number = 0;
+  for (const TRow& Row : Rows) {
+    SCOPED_TRACE(Row.Case);
+    if (Maker == TLinkMaker::WineLn && !Row.UnderWine) {
+      GTEST_LOG_(INFO) << Row.Case << ": skipped, Wine cannot show it";
+      continue;
+    }
+    const std::string Base = At(std::to_string(Number++));
+    fs::create_directories(FromUtf8(Base + "\\Synced"));
+    fs::create_directories(FromUtf8(Base + "\\Levels"));
+    const std::string Target = MakeLevelFile(Base + "\\Synced\\level.dat");
+    const std::string Path = Row.Make(Base);
+    if (HasFatalFailure()) return;
+    const std::wstring Final = FinalNameOf(Wide(Path));
+    const auto Before = Snapshot(Base);
+    const TBytes Old = ReadFile(Target);
+
+    std::string Text;
+    EXPECT_EQ(SaveCode(Path, &Text), Row.Code) << Text;
+    EXPECT_EQ(Text, Row.Text);
+    // The link still leads where it led, and no temporary file is left in either folder.
+    EXPECT_EQ(FinalNameOf(Wide(Path)), Final);
+    if (!Row.Written.empty()) {
+      EXPECT_NE(Final, L"");
+      EXPECT_EQ(ReadFile("\\\\?\\" + Base + "\\" + Row.Written), SentinelBytes());
+      // Wine and std::filesystem read a link as the file it leads to: only the names can be compared.
+      EXPECT_EQ(NamesIn(Snapshot(Base)), NamesIn(Before));
+    } else {
+      EXPECT_EQ(ReadFile(Target), Old);
+      EXPECT_EQ(Snapshot(Base), Before);
+    }
   }
 }
 

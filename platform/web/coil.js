@@ -1,0 +1,972 @@
+// The page side of the browser's window layer: forms and controls as page elements, input back to the program,
+// the error box and file dialogs, and the Levels folder kept in the browser's storage. Runs before the program.
+/* global Module, FS, HEAPU8, UTF8ToString, allocateUTF8, addRunDependency, removeRunDependency */
+
+var Coil = (function () {
+  'use strict';
+
+  // Event kinds the program's dispatcher knows (CoilEvent in Forms.cpp).
+  const EvLabelClick = 1, EvButtonClick = 2, EvMenuClick = 3, EvMouseDown = 4, EvKeyDown = 5, EvCloseRequest = 6,
+        EvPaint = 7, EvTouch = 8;
+  // Touch gestures handed to an image.
+  const GestureTap = 0, GestureHold = 1, GestureLeft = 2, GestureUp = 3, GestureRight = 4, GestureDown = 5;
+
+  const LevelsFolder = '/coilrun/Levels';
+  const ShippedFolder = '/coilrun/Shipped';
+
+  const Elements = [null];  // handle -> element; 0 is no element
+  let Desktop = null;        // the forms' place on the page, as large as they are shown
+  let Stage = null;          // holds the forms at their own pixels, scaled as a whole
+  let MainForm = null;
+  const Modal = [];          // the modal boxes and forms, the last one on top
+  let Waiting = 0;           // the program is suspended in a wait of ours
+  const Held = [];           // events that came while the program was suspended with no box to take them
+  let PaintQueued = false;
+  const DirtyForms = new Set(), DirtyImages = new Set();
+  let Ended = false;
+
+  function el(h) { return Elements[h]; }
+  function handleOf(element) { Elements.push(element); return Elements.length - 1; }
+  function make(tag, cls, parent) {
+    const e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+  function cssColor(c) { return '#' + (c & 0xFFFFFF).toString(16).padStart(6, '0'); }
+  function shiftMask(e) { return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0); }
+
+  // ---- delivering events to the program ----
+
+  function call(kind, ptr, a, b, c, d) {
+    if (Ended) return;
+    Module._CoilEvent(kind, ptr, a | 0, b | 0, c | 0, d | 0);
+  }
+
+  // Runs an event now, or once the program resumes when it waits for its files with nothing on screen to show
+  // for it. While a box is up, only what the box holds gets through at all.
+  function deliver(formElement, kind, ptr, a, b, c, d) {
+    if (Ended) return;
+    const top = Modal[Modal.length - 1];
+    if (top && formElement !== top) return;
+    if (Waiting && !top) { Held.push([kind, ptr, a, b, c, d]); return; }
+    call(kind, ptr, a, b, c, d);
+  }
+
+  function releaseHeld() {
+    while (!Waiting && Held.length) call.apply(null, Held.shift());
+  }
+
+  // A wait of the program's own: the program stays suspended until the promise settles.
+  async function wait(promise) {
+    Waiting++;
+    try { return await promise; } finally { Waiting--; setTimeout(releaseHeld, 0); }
+  }
+
+  // Forms paint at the next frame; an image's new picture goes onto its canvas as soon as the handler that drew it
+  // has returned, so that the frame after a step already shows it.
+  function schedulePaint() {
+    if (PaintQueued) return;
+    PaintQueued = true;
+    requestAnimationFrame(() => {
+      PaintQueued = false;
+      const forms = Array.from(DirtyForms);
+      DirtyForms.clear();
+      for (const f of forms) if (!Ended) Module._CoilEvent(EvPaint, f.coilPtr, 0, 0, 0, 0);
+    });
+  }
+
+  function imageDirty(canvas) {
+    if (DirtyImages.has(canvas)) return;
+    DirtyImages.add(canvas);
+    queueMicrotask(() => {
+      DirtyImages.delete(canvas);
+      blit(canvas);
+    });
+  }
+
+  function blit(canvas) {
+    const w = canvas.width, h = canvas.height;
+    const p = Module._CoilImagePixels(canvas.coilPtr);
+    if (!p) return;
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, p, w * h * 4);
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), w, h), 0, 0);
+  }
+
+  // ---- the page and its scale ----
+
+  // The forms at their own pixel size, scaled as a whole to fit the window: by whole device pixels when that
+  // loses little, so that the field's 1-pixel lines stay single, crisp lines.
+  function fit() {
+    if (!Desktop || !MainForm) return;
+    const needW = MainForm.offsetWidth + 16, needH = MainForm.offsetHeight + 16;
+    const page = document.documentElement.clientWidth;
+    const top = Desktop.getBoundingClientRect().top + window.scrollY;
+    const room = Math.min(page / needW, (window.innerHeight - top) / needH);
+    const dpr = window.devicePixelRatio || 1;
+    let scale = Math.round(dpr) / dpr;                 // 1.5 -> 2 device pixels a pixel, as on the desktop
+    if (scale > room) {
+      const whole = Math.floor(room * dpr);
+      scale = whole >= 1 && whole / (room * dpr) >= 0.8 ? whole / dpr : room;
+    }
+    const width = Math.ceil(needW * scale), height = Math.ceil(needH * scale);
+    Desktop.style.width = width + 'px';
+    Desktop.style.height = height + 'px';
+    Desktop.style.marginLeft = Math.max(0, Math.floor((page - width) / 2)) + 'px';
+    // The forms start on a whole device pixel, so that each of the field's pixels covers whole device pixels.
+    const r = Desktop.getBoundingClientRect();
+    const dx = (Math.round(r.left * dpr) - r.left * dpr) / dpr, dy = (Math.round(r.top * dpr) - r.top * dpr) / dpr;
+    Stage.style.transform = 'translate(' + dx + 'px, ' + dy + 'px) scale(' + scale + ')';
+  }
+
+  function place(form) {
+    if (form.coilCentred || form === MainForm) {
+      form.style.left = '8px';
+      form.style.top = '8px';
+    } else {
+      // A form placed on the screen by the program goes over the middle of the main form.
+      const m = MainForm || form;
+      form.style.left = Math.max(0, (m.offsetLeft + (m.offsetWidth - form.offsetWidth) / 2)) + 'px';
+      form.style.top = Math.max(0, (m.offsetTop + (m.offsetHeight - form.offsetHeight) / 2)) + 'px';
+    }
+  }
+
+  // ---- forms ----
+
+  function newForm(ptr) {
+    const f = make('div', 'coil-form', null);
+    f.coilPtr = ptr;
+    f.style.display = 'none';
+    const caption = make('div', 'coil-caption', f);
+    f.coilTitle = make('span', 'coil-title', caption);
+    const close = make('button', 'coil-close', caption);
+    close.type = 'button';
+    close.tabIndex = -1;
+    close.title = 'Close';
+    close.setAttribute('aria-label', 'Close');
+    close.textContent = '\u00d7';
+    close.addEventListener('click', () => deliver(f, EvCloseRequest, ptr));
+    f.coilMenuBar = null;
+    f.coilClient = make('div', 'coil-client', f);
+    f.coilDefault = null;
+    f.setAttribute('role', 'dialog');
+    return handleOf(f);
+  }
+
+  function formOf(element) {
+    let e = element;
+    while (e && !(e.classList && e.classList.contains('coil-form'))) e = e.parentElement;
+    return e;
+  }
+
+  function showForm(h, modal) {
+    const f = el(h);
+    if (!f.parentElement) Stage.appendChild(f);
+    f.style.display = '';
+    f.classList.toggle('coil-modal', !!modal);
+    if (modal) {
+      Modal.push(f);
+      backdrop();
+    }
+    if (!MainForm) MainForm = f;
+    place(f);
+    fit();
+    if (modal) f.focus();
+  }
+
+  function hideForm(h) {
+    const f = el(h);
+    f.style.display = 'none';
+    const at = Modal.indexOf(f);
+    if (at >= 0) Modal.splice(at, 1);
+    backdrop();
+    if (f.coilResolve) { const r = f.coilResolve; f.coilResolve = null; r(); }
+  }
+
+  // The page behind the top box takes no input: a veil over the page, and the forms beneath the top one let the
+  // pointer through to nothing.
+  function backdrop() {
+    let b = document.getElementById('coil-backdrop');
+    if (!b) { b = make('div', '', document.body); b.id = 'coil-backdrop'; }
+    const top = Modal[Modal.length - 1];
+    b.style.display = top ? 'block' : 'none';
+    for (const f of Stage ? Stage.children : []) {
+      f.classList.toggle('coil-top', f === top);
+      f.classList.toggle('coil-behind', !!top && f !== top);
+    }
+  }
+
+  function waitForm(h) {
+    const f = el(h);
+    if (f.style.display === 'none') return Promise.resolve();
+    return wait(new Promise((resolve) => { f.coilResolve = resolve; }));
+  }
+
+  // ---- controls ----
+
+  function newControl(formH, kind, ptr) {
+    const f = el(formH);
+    let c;
+    switch (kind) {
+      case 'image':
+        c = make('canvas', 'coil-image', f.coilClient);
+        c.width = 0; c.height = 0;
+        hookImage(f, c);
+        break;
+      case 'label':
+        c = make('div', 'coil-label coil-autosize', f.coilClient);
+        c.addEventListener('click', (e) => { if (e.button === 0) deliver(f, EvLabelClick, ptr); });
+        break;
+      case 'shape':
+        c = make('div', 'coil-shape', f.coilClient);
+        break;
+      case 'button':
+        c = make('button', 'coil-button', f.coilClient);
+        c.type = 'button';
+        c.addEventListener('click', () => deliver(f, EvButtonClick, ptr));
+        break;
+      case 'status':
+        c = make('div', 'coil-status', f.coilClient);
+        break;
+      case 'list':
+        c = make('div', 'coil-list', f.coilClient);
+        c.tabIndex = 0;
+        c.setAttribute('role', 'listbox');
+        c.coilIndex = -1;
+        c.coilItemHeight = 13;
+        hookList(c);
+        break;
+      default:
+        throw new Error('unknown control ' + kind);
+    }
+    c.coilPtr = ptr;
+    return handleOf(c);
+  }
+
+  function setBounds(h, left, top, width, height) {
+    const c = el(h);
+    c.style.left = left + 'px';
+    c.style.top = top + 'px';
+    if (c.tagName === 'CANVAS') {
+      if (c.width !== width) c.width = width;
+      if (c.height !== height) c.height = height;
+    }
+    if (!c.classList.contains('coil-autosize')) {
+      c.style.width = width + 'px';
+      if (!c.classList.contains('coil-wrap-auto')) c.style.height = height + 'px';
+    }
+    if (c.classList.contains('coil-status')) {
+      c.style.left = '0px';
+      c.style.top = 'auto';
+      c.style.bottom = '0px';
+      c.style.width = '100%';
+    }
+  }
+
+  function setLabelMode(h, autoSize, wordWrap) {
+    const c = el(h);
+    c.classList.toggle('coil-autosize', autoSize && !wordWrap);
+    c.classList.toggle('coil-wrap-auto', autoSize && wordWrap);
+    c.classList.toggle('coil-wrap', wordWrap);
+  }
+
+  function setFont(h, name, px, pt, bold) {
+    const c = el(h);
+    const target = c.coilClient ? c : c;
+    target.style.fontFamily = '"' + name + '", ' + (name === 'Comic Sans MS' ? '"Comic Neue", ' : '') + 'sans-serif';
+    target.style.fontSize = px > 0 ? px + 'px' : pt + 'pt';
+    target.style.fontWeight = bold ? 'bold' : 'normal';
+  }
+
+  function setDefault(formH, h, on) {
+    const f = el(formH), b = el(h);
+    if (on) {
+      if (f.coilDefault && f.coilDefault !== b) f.coilDefault.classList.remove('coil-default');
+      f.coilDefault = b;
+      b.classList.add('coil-default');
+    } else if (f.coilDefault === b) {
+      f.coilDefault = null;
+      b.classList.remove('coil-default');
+    }
+  }
+
+  // ---- the image: mouse, touch and its pixels ----
+
+  function imagePoint(c, clientX, clientY) {
+    const r = c.getBoundingClientRect();
+    const sx = r.width ? c.width / r.width : 1, sy = r.height ? c.height / r.height : 1;
+    return [Math.floor((clientX - r.left) * sx), Math.floor((clientY - r.top) * sy)];
+  }
+
+  function buttonOf(b) { return b === 0 ? 0 : b === 2 ? 1 : b === 1 ? 2 : 3; }  // TMouseButton
+
+  function hookImage(f, c) {
+    // While a button is held from a press on the image, presses anywhere come to it, at their own pixel.
+    let held = false;
+    const press = (e) => {
+      const [x, y] = imagePoint(c, e.clientX, e.clientY);
+      deliver(f, EvMouseDown, c.coilPtr, buttonOf(e.button), x, y, shiftMask(e));
+    };
+    c.addEventListener('mousedown', (e) => {
+      e.preventDefault();
+      held = true;
+      press(e);
+    });
+    document.addEventListener('mousedown', (e) => {
+      if (held && e.target !== c) { e.preventDefault(); press(e); }
+    }, true);
+    document.addEventListener('mouseup', (e) => { if (e.buttons === 0) held = false; }, true);
+    c.addEventListener('contextmenu', (e) => e.preventDefault());
+
+    // Touch: a tap, a press held still, or a swipe; the program decides what each means for this image.
+    let start = null, holdTimer = 0;
+    const gesture = (g, x, y) => deliver(f, EvTouch, c.coilPtr, g, x, y);
+    c.addEventListener('touchstart', (e) => {
+      e.preventDefault();
+      if (e.touches.length !== 1) { start = null; clearTimeout(holdTimer); return; }
+      const t = e.touches[0];
+      start = { x: t.clientX, y: t.clientY, done: false };
+      clearTimeout(holdTimer);
+      holdTimer = setTimeout(() => {
+        if (!start || start.done) return;
+        start.done = true;
+        const [x, y] = imagePoint(c, start.x, start.y);
+        gesture(GestureHold, x, y);
+      }, 500);
+    }, { passive: false });
+    c.addEventListener('touchmove', (e) => {
+      e.preventDefault();
+      if (!start || start.done) return;
+      const t = e.touches[0];
+      const dx = t.clientX - start.x, dy = t.clientY - start.y;
+      const r = c.getBoundingClientRect();
+      const reach = Math.max(12, r.width / 20);  // about a cell
+      if (Math.max(Math.abs(dx), Math.abs(dy)) < reach) return;
+      start.done = true;
+      clearTimeout(holdTimer);
+      const [x, y] = imagePoint(c, start.x, start.y);
+      if (Math.abs(dx) > Math.abs(dy)) gesture(dx < 0 ? GestureLeft : GestureRight, x, y);
+      else gesture(dy < 0 ? GestureUp : GestureDown, x, y);
+    }, { passive: false });
+    c.addEventListener('touchend', (e) => {
+      e.preventDefault();
+      clearTimeout(holdTimer);
+      if (!start || start.done) { start = null; return; }
+      start.done = true;
+      const [x, y] = imagePoint(c, start.x, start.y);
+      start = null;
+      gesture(GestureTap, x, y);
+    }, { passive: false });
+    c.addEventListener('touchcancel', () => { clearTimeout(holdTimer); start = null; });
+  }
+
+  // ---- the file list ----
+
+  function listItems(c) { return Array.from(c.children); }
+
+  function setListIndex(c, i) {
+    const items = listItems(c);
+    if (i < 0 || i >= items.length) i = -1;
+    c.coilIndex = i;
+    items.forEach((it, k) => {
+      it.classList.toggle('coil-selected', k === i);
+      it.setAttribute('aria-selected', k === i ? 'true' : 'false');
+    });
+    if (i >= 0) {
+      const it = items[i];
+      if (it.offsetTop < c.scrollTop) c.scrollTop = it.offsetTop;
+      else if (it.offsetTop + it.offsetHeight > c.scrollTop + c.clientHeight)
+        c.scrollTop = it.offsetTop + it.offsetHeight - c.clientHeight;
+    }
+  }
+
+  function hookList(c) {
+    c.addEventListener('mousedown', (e) => {
+      const item = e.target.closest('.coil-item');
+      if (item) setListIndex(c, listItems(c).indexOf(item));
+    });
+    c.addEventListener('keydown', (e) => {
+      const n = c.children.length;
+      if (!n) return;
+      const page = Math.max(1, Math.floor(c.clientHeight / c.coilItemHeight) - 1);
+      let i = c.coilIndex;
+      switch (e.key) {
+        case 'ArrowUp': i = i < 0 ? 0 : Math.max(0, i - 1); break;
+        case 'ArrowDown': i = i < 0 ? 0 : Math.min(n - 1, i + 1); break;
+        case 'Home': i = 0; break;
+        case 'End': i = n - 1; break;
+        case 'PageUp': i = Math.max(0, i - page); break;
+        case 'PageDown': i = Math.min(n - 1, (i < 0 ? 0 : i) + page); break;
+        default: return;
+      }
+      e.preventDefault();
+      e.stopPropagation();
+      setListIndex(c, i);
+    });
+  }
+
+  function setListItems(h, joined) {
+    const c = el(h);
+    c.textContent = '';
+    if (joined.length) {
+      for (const name of joined.split('\n')) {
+        const it = make('div', 'coil-item', c);
+        it.setAttribute('role', 'option');
+        it.textContent = name;
+        it.style.height = c.coilItemHeight + 'px';
+        it.style.lineHeight = c.coilItemHeight + 'px';
+      }
+    }
+    setListIndex(c, -1);
+  }
+
+  function setItemHeight(h, px) {
+    const c = el(h);
+    c.coilItemHeight = px;
+    for (const it of listItems(c)) { it.style.height = px + 'px'; it.style.lineHeight = px + 'px'; }
+  }
+
+  // ---- the menu bar ----
+
+  function addMenu(formH, caption) {
+    const f = el(formH);
+    if (!f.coilMenuBar) {
+      f.coilMenuBar = make('div', 'coil-menubar', null);
+      f.coilMenuBar.setAttribute('role', 'menubar');
+      f.insertBefore(f.coilMenuBar, f.coilClient);
+    }
+    const wrap = make('div', 'coil-menu', f.coilMenuBar);
+    const b = make('button', 'coil-menu-title', wrap);
+    b.type = 'button';
+    b.textContent = caption;
+    b.setAttribute('aria-haspopup', 'true');
+    const list = make('div', 'coil-menu-items', wrap);
+    list.setAttribute('role', 'menu');
+    const open = (on) => {
+      wrap.classList.toggle('coil-open', on);
+      b.setAttribute('aria-expanded', on ? 'true' : 'false');
+      if (on && list.firstElementChild) list.firstElementChild.focus();
+    };
+    b.addEventListener('click', () => open(!wrap.classList.contains('coil-open')));
+    list.addEventListener('keydown', (e) => {
+      const items = Array.from(list.children), at = items.indexOf(document.activeElement);
+      if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        e.preventDefault(); e.stopPropagation();
+        const n = items.length, next = (at + (e.key === 'ArrowDown' ? 1 : n - 1)) % n;
+        items[next].focus();
+      } else if (e.key === 'Escape') {
+        e.stopPropagation(); open(false); b.focus();
+      }
+    });
+    document.addEventListener('mousedown', (e) => { if (!wrap.contains(e.target)) open(false); }, true);
+    wrap.coilOpen = open;
+    wrap.coilForm = f;
+    return handleOf(wrap);
+  }
+
+  function addMenuItem(menuH, caption, ptr) {
+    const wrap = el(menuH);
+    const it = make('button', 'coil-menu-item', wrap.querySelector('.coil-menu-items'));
+    it.type = 'button';
+    it.setAttribute('role', 'menuitem');
+    it.textContent = caption;
+    it.addEventListener('click', () => {
+      wrap.coilOpen(false);
+      deliver(wrap.coilForm, EvMenuClick, ptr);
+    });
+  }
+
+  // ---- the keyboard ----
+
+  function focusables(f) {
+    return Array.from(f.querySelectorAll('.coil-client button, .coil-client .coil-list, .coil-menu-title'))
+      .filter((e) => e.offsetParent !== null && !e.disabled);
+  }
+
+  function activeForm() {
+    if (Modal.length) return Modal[Modal.length - 1];
+    return MainForm && MainForm.style.display !== 'none' ? MainForm : null;
+  }
+
+  function onKeyDown(e) {
+    if (Ended) return;
+    const f = activeForm();
+    if (!f) return;
+    // Keys typed into the page's own fields, outside the forms, are the page's.
+    const t = e.target;
+    if (!Modal.length && t && t.closest && !formOf(t) && t.closest('input, button, a, select, textarea')) return;
+    if (f.coilBox) return;  // a box of the page's own handles its keys
+    const key = e.keyCode;
+    if (key === 9 && !e.ctrlKey && !e.altKey) {
+      // Tab moves the focus among the form's controls and never reaches the program.
+      e.preventDefault();
+      const stops = focusables(f);
+      if (!stops.length) return;
+      const at = stops.indexOf(document.activeElement);
+      const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : (at + 1) % stops.length;
+      stops[next].focus();
+      return;
+    }
+    const focused = f.contains(document.activeElement) ? document.activeElement : null;
+    if (focused && focused.closest('.coil-menubar')) return;  // the menu's own buttons
+    if (key === 13) {
+      const b = focused && focused.tagName === 'BUTTON' ? focused : f.coilDefault;
+      if (b && b.offsetParent !== null) { e.preventDefault(); b.click(); return; }
+    }
+    if (key === 32 && focused && focused.tagName === 'BUTTON') return;  // the button presses itself
+    // The page never scrolls under the program's keys.
+    e.preventDefault();
+    deliver(f, EvKeyDown, f.coilPtr, key, shiftMask(e));
+  }
+
+  // ---- boxes of the page's own: error box, file dialogs, questions ----
+
+  function box(caption, cls) {
+    const f = make('div', 'coil-form coil-box ' + (cls || ''), Stage);
+    f.coilBox = true;
+    f.setAttribute('role', 'alertdialog');
+    const cap = make('div', 'coil-caption', f);
+    make('span', 'coil-title', cap).textContent = caption;
+    const close = make('button', 'coil-close', cap);
+    close.type = 'button'; close.tabIndex = -1; close.textContent = '\u00d7'; close.setAttribute('aria-label', 'Close');
+    f.coilCloseButton = close;
+    f.coilClient = make('div', 'coil-client', f);
+    Modal.push(f);
+    backdrop();
+    return f;
+  }
+
+  function closeBox(f) {
+    const at = Modal.indexOf(f);
+    if (at >= 0) Modal.splice(at, 1);
+    f.remove();
+    backdrop();
+    const top = activeForm();
+    if (top) {
+      const stops = focusables(top);
+      (top.contains(document.activeElement) ? document.activeElement : stops[0] || top).focus();
+    }
+  }
+
+  function centre(f) {
+    const m = MainForm && MainForm.style.display !== 'none' ? MainForm : null;
+    const w = f.offsetWidth, h = f.offsetHeight;
+    const left = m ? m.offsetLeft + (m.offsetWidth - w) / 2 : 8, top = m ? m.offsetTop + (m.offsetHeight - h) / 2 : 8;
+    f.style.left = Math.max(0, left) + 'px';
+    f.style.top = Math.max(0, top) + 'px';
+  }
+
+  function buttonRow(f, labels, dflt, done) {
+    const row = make('div', 'coil-box-buttons', f.coilClient);
+    const buttons = labels.map((label, i) => {
+      const b = make('button', 'coil-button' + (i === dflt ? ' coil-default' : ''), row);
+      b.type = 'button';
+      b.textContent = label;
+      b.addEventListener('click', () => done(i));
+      return b;
+    });
+    f.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && (!e.target.tagName || e.target.tagName !== 'BUTTON')) {
+        e.preventDefault(); e.stopPropagation(); done(dflt);
+      } else if (e.key === 'Escape') {
+        e.preventDefault(); e.stopPropagation(); done(labels.length - 1);
+      } else if (e.key === 'Tab') {
+        e.preventDefault(); e.stopPropagation();
+        const stops = Array.from(f.querySelectorAll('input, button.coil-button, .coil-list'));
+        const at = stops.indexOf(document.activeElement);
+        stops[e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : (at + 1) % stops.length].focus();
+      } else {
+        e.stopPropagation();
+      }
+    });
+    f.coilCloseButton.addEventListener('click', () => done(labels.length - 1));
+    return buttons;
+  }
+
+  // The error box: the program's title, the error icon, the text and one OK.
+  function errorBox(caption, text) {
+    return new Promise((resolve) => {
+      const f = box(caption, 'coil-error');
+      const body = make('div', 'coil-box-body', f.coilClient);
+      make('div', 'coil-error-icon', body).setAttribute('aria-hidden', 'true');
+      const t = make('div', 'coil-box-text', body);
+      t.textContent = text;
+      let closed = false;
+      const [ok] = buttonRow(f, ['OK'], 0, () => {
+        if (closed) return;
+        closed = true;
+        closeBox(f);
+        resolve();
+      });
+      centre(f);
+      ok.focus();
+    });
+  }
+
+  function question(caption, text, labels, dflt) {
+    return new Promise((resolve) => {
+      const f = box(caption, 'coil-question');
+      const body = make('div', 'coil-box-body', f.coilClient);
+      make('div', 'coil-question-icon', body).setAttribute('aria-hidden', 'true');
+      make('div', 'coil-box-text', body).textContent = text;
+      let closed = false;
+      const buttons = buttonRow(f, labels, dflt, (i) => {
+        if (closed) return;
+        closed = true;
+        closeBox(f);
+        resolve(i);
+      });
+      centre(f);
+      buttons[dflt].focus();
+    });
+  }
+
+  // Open and Save As on the Levels folder: the names there, and a name of the user's own. Resolves to the name
+  // typed or picked, or null.
+  function fileDialog(saving, title, filterText, names, initial) {
+    return new Promise((resolve) => {
+      const f = box(title, 'coil-filedialog');
+      const where = make('div', 'coil-dialog-folder', f.coilClient);
+      where.textContent = 'Your levels in this browser';
+      const list = make('div', 'coil-list coil-dialog-list', f.coilClient);
+      list.tabIndex = 0;
+      list.setAttribute('role', 'listbox');
+      list.coilIndex = -1;
+      list.coilItemHeight = 18;
+      hookList(list);
+      for (const n of names) {
+        const it = make('div', 'coil-item', list);
+        it.setAttribute('role', 'option');
+        it.textContent = n;
+      }
+      const row = make('label', 'coil-dialog-name', f.coilClient);
+      make('span', '', row).textContent = 'File name: ';
+      const input = make('input', '', row);
+      input.type = 'text';
+      input.autocomplete = 'off';
+      input.spellcheck = false;
+      input.value = initial;
+      make('div', 'coil-dialog-filter', f.coilClient).textContent = 'Files of type: ' + filterText;
+      let closed = false;
+      const note = make('div', 'coil-dialog-note', f.coilClient);
+      const finish = (i) => {
+        if (closed) return;
+        const name = input.value.trim();
+        if (i === 0 && !name) { input.focus(); return; }
+        // Only this folder is kept in the browser: a name that leads elsewhere would be lost with the page.
+        if (i === 0 && (/[\\/]/.test(name) || name === '.' || name === '..')) {
+          note.textContent = 'Type a name without folders: your levels are all kept here.';
+          input.focus();
+          return;
+        }
+        closed = true;
+        closeBox(f);
+        resolve(i === 0 ? name : null);
+      };
+      buttonRow(f, [saving ? 'Save' : 'Open', 'Cancel'], 0, finish);
+      const pick = () => { if (list.coilIndex >= 0) input.value = list.children[list.coilIndex].textContent; };
+      list.addEventListener('click', pick);
+      list.addEventListener('keyup', pick);
+      list.addEventListener('dblclick', () => { pick(); finish(0); });
+      centre(f);
+      input.focus();
+      input.select();
+    });
+  }
+
+  // ---- the Levels folder in the browser's storage ----
+
+  // The player's levels live in IndexedDB, one record a file; the folder in memory is what the programs read and
+  // write. After each action that may have written a level, what changed goes to the store in one transaction;
+  // if the store refuses it, the folder goes back to what the store holds, so the old level is kept everywhere.
+  const Store = {
+    db: null,
+    refused: null,   // why the store cannot be used at all
+    known: new Map(), // name -> { mtime, bytes } as the store holds it, or as shipped when the store lacks it
+
+    open() {
+      return new Promise((resolve) => {
+        let req;
+        try {
+          req = indexedDB.open('coilrun', 1);
+        } catch (e) {
+          Store.refused = e; resolve(); return;
+        }
+        req.onupgradeneeded = () => req.result.createObjectStore('Levels');
+        req.onsuccess = () => { Store.db = req.result; resolve(); };
+        req.onerror = (e) => { Store.refused = req.error; e.preventDefault(); resolve(); };
+        req.onblocked = () => { Store.refused = new Error('blocked'); resolve(); };
+      });
+    },
+
+    records() {
+      return new Promise((resolve, reject) => {
+        if (!Store.db) { resolve(new Map()); return; }
+        const all = new Map();
+        const tx = Store.db.transaction('Levels', 'readonly');
+        const cursor = tx.objectStore('Levels').openCursor();
+        cursor.onsuccess = () => {
+          const c = cursor.result;
+          if (!c) return;
+          all.set(c.key, c.value);
+          c.continue();
+        };
+        tx.oncomplete = () => resolve(all);
+        tx.onerror = tx.onabort = () => reject(tx.error);
+      });
+    },
+
+    writeLocal(name, bytes, mtime) {
+      const path = LevelsFolder + '/' + name;
+      FS.writeFile(path, bytes);
+      FS.utime(path, mtime, mtime);
+    },
+
+    local() {
+      const now = new Map();
+      for (const name of FS.readdir(LevelsFolder)) {
+        if (name === '.' || name === '..') continue;
+        const st = FS.stat(LevelsFolder + '/' + name);
+        if (FS.isFile(st.mode)) now.set(name, st.mtime.getTime());
+      }
+      return now;
+    },
+
+    // Read while the program's code loads; written into the folder once the file system is there.
+    fetch() {
+      Store.reading = Store.open().then(() => Store.records()).catch((e) => { Store.refused = e; return new Map(); });
+    },
+
+    // What the store holds comes into the folder; a shipped level the player never changed comes from the site.
+    async load() {
+      FS.mkdirTree(LevelsFolder);
+      const stored = await Store.reading;
+      for (const name of Array.from(stored.keys())) {
+        const rec = stored.get(name);
+        Store.writeLocal(name, rec.bytes, rec.mtime);
+        Store.known.set(name, { mtime: rec.mtime, bytes: rec.bytes });
+      }
+      let shipped = [];
+      try { shipped = FS.readdir(ShippedFolder).filter((n) => n !== '.' && n !== '..'); } catch (e) { /* none */ }
+      for (const name of shipped) {
+        if (Store.known.has(name)) continue;
+        const bytes = FS.readFile(ShippedFolder + '/' + name);
+        const mtime = FS.stat(ShippedFolder + '/' + name).mtime.getTime();
+        Store.writeLocal(name, bytes, mtime);
+        Store.known.set(name, { mtime, bytes, shipped: true });
+      }
+    },
+
+    // Levels another page of this site stored since: before a file dialog, so that it lists them.
+    async refresh() {
+      if (!Store.db) return;
+      let stored;
+      try { stored = await Store.records(); } catch (e) { return; }
+      const here = Store.local();
+      for (const name of Array.from(stored.keys())) {
+        const rec = stored.get(name);
+        const k = Store.known.get(name);
+        if (k && k.mtime === rec.mtime && !k.shipped) continue;
+        if (here.has(name) && (!k || here.get(name) !== k.mtime)) continue;  // changed here, not yet stored
+        Store.writeLocal(name, rec.bytes, rec.mtime);
+        Store.known.set(name, { mtime: rec.mtime, bytes: rec.bytes });
+      }
+    },
+
+    // 0: nothing to do or stored; 1: the store is full; 2: the store refused.
+    async persist() {
+      const here = Store.local();
+      const changed = [], removed = [];
+      for (const name of Array.from(here.keys())) {
+        const mtime = here.get(name);
+        const k = Store.known.get(name);
+        if (!k || k.mtime !== mtime) changed.push(name);
+      }
+      for (const name of Array.from(Store.known.keys())) {
+        const k = Store.known.get(name);
+        if (!here.has(name) && !k.shipped) removed.push(name);
+      }
+      if (!changed.length && !removed.length) return 0;
+      const fresh = new Map(changed.map((n) => [n, { mtime: here.get(n), bytes: FS.readFile(LevelsFolder + '/' + n) }]));
+      let failure = Store.refused || (Store.db ? null : new Error('no store'));
+      if (!failure) {
+        failure = await new Promise((resolve) => {
+          let tx;
+          try {
+            tx = Store.db.transaction('Levels', 'readwrite');
+            const os = tx.objectStore('Levels');
+            for (const name of Array.from(fresh.keys())) {
+              const rec = fresh.get(name);
+              os.put({ bytes: rec.bytes, mtime: rec.mtime }, name);
+            }
+            for (const name of removed) os.delete(name);
+          } catch (e) { resolve(e); return; }
+          tx.oncomplete = () => resolve(null);
+          tx.onabort = () => resolve(tx.error || new Error('aborted'));
+          tx.onerror = (e) => e.preventDefault();
+        });
+      }
+      if (!failure) {
+        // Best-effort storage may be cleared when the device runs short; a player's levels ask to be kept.
+        if (navigator.storage && navigator.storage.persist && !Store.askedToKeep) {
+          Store.askedToKeep = true;
+          navigator.storage.persist().catch(() => {});
+        }
+        for (const name of Array.from(fresh.keys())) {
+          const rec = fresh.get(name);
+          Store.known.set(name, rec);
+        }
+        for (const name of removed) Store.known.delete(name);
+        return 0;
+      }
+      // Back to what the store holds: the old level stays, here as there.
+      for (const name of changed) {
+        const k = Store.known.get(name);
+        if (k) Store.writeLocal(name, k.bytes, k.mtime);
+        else FS.unlink(LevelsFolder + '/' + name);
+      }
+      for (const name of removed) {
+        const k = Store.known.get(name);
+        Store.writeLocal(name, k.bytes, k.mtime);
+      }
+      return failure && failure.name === 'QuotaExceededError' ? 1 : 2;
+    },
+  };
+
+  // ---- levels to and from the computer ----
+
+  function levelNames() {
+    return FS.readdir(LevelsFolder).filter((n) => n !== '.' && n !== '..' && /\.dat$/i.test(n) &&
+      FS.isFile(FS.stat(LevelsFolder + '/' + n).mode)).sort((a, b) => a.toLowerCase() < b.toLowerCase() ? -1 : 1);
+  }
+
+  async function importLevels(files) {
+    for (const file of files) {
+      const name = file.name.replace(/[\\/]/g, '_');
+      if (!name || name === '.' || name === '..') continue;
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const path = LevelsFolder + '/' + name;
+      let exists = false;
+      try { FS.stat(path); exists = true; } catch (e) { /* new */ }
+      if (exists) {
+        const answer = await wait(question('Add a level', name + ' already exists.\nDo you want to replace it?',
+          ['Yes', 'No'], 1));
+        if (answer !== 0) continue;
+      }
+      try {
+        FS.writeFile(path, bytes);
+      } catch (e) {
+        await wait(errorBox(Coil.title, 'File access denied.'));
+        return;
+      }
+      const outcome = await wait(Store.persist());
+      if (outcome) {
+        await wait(errorBox(Coil.title, outcome === 1 ? 'Disk full.' : 'File access denied.'));
+        return;
+      }
+      Coil.notice(name + ' is added to your levels' + (Coil.program === 'Coilrun' ? ': it is listed from the next start (reload the page).' : '.'));
+    }
+  }
+
+  function downloadLevel(name) {
+    const bytes = FS.readFile(LevelsFolder + '/' + name);
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const a = make('a', '', document.body);
+    a.href = url;
+    a.download = name;
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  async function chooseDownload() {
+    const names = levelNames();
+    const picked = await wait(fileDialog(false, 'Download a level', 'Dat File (*.dat)', names, ''));
+    if (!picked) return;
+    if (names.indexOf(picked) < 0) {
+      await wait(errorBox(Coil.title, 'File not found.'));
+      return;
+    }
+    downloadLevel(picked);
+  }
+
+  // ---- start-up ----
+
+  function start(program) {
+    Coil.program = program;
+    Coil.title = program;
+    Desktop = document.getElementById('coil-desktop');
+    Stage = make('div', 'coil-stage', Desktop);
+    document.addEventListener('keydown', onKeyDown);
+    window.addEventListener('resize', fit);
+    const importInput = document.getElementById('coil-import');
+    if (importInput) {
+      importInput.addEventListener('change', () => {
+        const files = Array.from(importInput.files);
+        importInput.value = '';
+        if (!Waiting && !Modal.length) importLevels(files);
+      });
+    }
+    const exportButton = document.getElementById('coil-export');
+    if (exportButton) exportButton.addEventListener('click', () => { if (!Waiting && !Modal.length) chooseDownload(); });
+    Store.fetch();
+    Module.preRun = Module.preRun || [];
+    Module.preRun.push(() => {
+      addRunDependency('coil-levels');
+      Store.load().then(() => removeRunDependency('coil-levels'), (e) => {
+        Store.refused = e;
+        removeRunDependency('coil-levels');
+      });
+    });
+  }
+
+  function end() {
+    Ended = true;
+    for (const f of Elements) if (f && f.classList && f.classList.contains('coil-form')) f.style.display = 'none';
+    Modal.length = 0;
+    backdrop();
+    const ended = document.getElementById('coil-ended');
+    if (ended) ended.hidden = false;
+  }
+
+  return {
+    start, end, title: '', program: '',
+    notice(text) {
+      const n = document.getElementById('coil-notice');
+      if (n) { n.textContent = text; n.hidden = false; }
+    },
+    newForm, showForm, hideForm, waitForm,
+    setCaption: (h, text) => { el(h).coilTitle.textContent = text; },
+    setClientSize: (h, w, hgt) => { const c = el(h).coilClient; c.style.width = w + 'px'; c.style.height = hgt + 'px'; fit(); },
+    setCentred: (h, on) => { el(h).coilCentred = on; },
+    setToolWindow: (h, on) => { el(h).classList.toggle('coil-tool', on); },
+    setButtonFace: (h, on) => { el(h).coilClient.classList.toggle('coil-window', !on); },
+    setFormFont: (h, name, px, pt, bold) => setFont(h, name, px, pt, bold),
+    invalidate: (h) => { DirtyForms.add(el(h)); schedulePaint(); },
+    newControl, setBounds,
+    setVisible: (h, on) => { el(h).style.visibility = on ? '' : 'hidden'; },
+    focus: (h) => { const c = el(h); if (c.tabIndex >= 0 || c.tagName === 'BUTTON') c.focus(); },
+    // The game sets its labels on every step; text that stays the same costs the page no new layout.
+    setText: (h, text) => { const c = el(h); if (c.textContent !== text) c.textContent = text; },
+    setFont,
+    setTransparent: (h, on) => { el(h).classList.toggle('coil-transparent', on); },
+    setLabelMode,
+    setHandCursor: (h, on) => { el(h).style.cursor = on ? 'pointer' : ''; },
+    setShapeColors: (h, brush, pen) => { const c = el(h); c.style.background = cssColor(brush); c.style.borderColor = cssColor(pen); },
+    setDefault,
+    imageDirty: (h) => imageDirty(el(h)),
+    setListItems, setItemHeight,
+    setListIndex: (h, i) => setListIndex(el(h), i),
+    listIndex: (h) => el(h).coilIndex,
+    addMenu, addMenuItem,
+    waiting: () => Waiting > 0,
+    wait,
+    errorBox, question, fileDialog,
+    refreshLevels: () => Store.refresh(),
+    persistLevels: () => Store.persist(),
+    LevelsFolder,
+  };
+})();
+
+// The page names the program before its script loads.
+if (typeof Module !== 'undefined' && Module['coilProgram']) Coil.start(Module['coilProgram']);

@@ -1,0 +1,423 @@
+# The harness of the browser build's end-to-end tests: the site served on a free port of this machine, a headless
+# Chromium driven through chromedriver, a probe in every page that keeps each picture put on a canvas and each input
+# event with the page's own clock, and readers of the forms, labels and field cells the page shows.
+import base64
+import math
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
+SITE = os.environ.get('COIL_WEB_SITE_DIR', os.path.join(SOURCE_DIR, 'build-web', 'site'))
+FIELD_PICTURE = os.environ.get('COIL_FIELD_PICTURE', '')
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+# Generous: a loaded two-core machine starts Chromium and compiles the WebAssembly slowly.
+WAIT = 30
+
+GRID = 20
+CELL = 20
+FIELD = GRID * CELL
+WHITE, BLACK = b'\xff\xff\xff', b'\x00\x00\x00'
+SILVER, MONEY_GREEN, SKY_BLUE = b'\xc0\xc0\xc0', b'\xc0\xdc\xc0', b'\xa6\xca\xf0'
+
+# The main form's labels by their corner in its client area.
+LABELS = {(416, 16): 'score', (416, 64): 'level', (416, 112): 'next', (184, 120): 'start', (160, 80): 'gameover'}
+
+# Runs in every page before its own scripts.
+PROBE = r'''
+(() => {
+  const probe = { paints: [], inputs: [] };
+  Object.defineProperty(window, 'coilProbe', { value: probe });
+  // The layer makes a fresh ImageData for every picture, so keeping it keeps that picture.
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    put.call(this, image, ...rest);
+    probe.paints.push({ t: performance.now(), image });
+  };
+  for (const type of ['click', 'keydown', 'mousedown', 'touchmove', 'touchend'])
+    window.addEventListener(type, (e) => probe.inputs.push({ type, t: performance.now() }), true);
+  probe.base64 = (bytes) => {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  };
+})();
+'''
+
+# The shown form whose caption is arguments[0], or null.
+FIND_FORM = '''
+return Array.from(document.querySelectorAll('.coil-form')).find((f) => f.isConnected && f.style.display !== 'none'
+  && f.querySelector('.coil-title').textContent === arguments[0]) || null;
+'''
+
+
+def main():
+    """Runs the tests named on the command line, or says why there is nothing to test."""
+    if not os.path.isfile(os.path.join(SITE, 'index.html')):
+        print(f'Skipped: no browser site in {SITE} (make web builds it)')
+        sys.exit(SKIPPED)
+    unittest.main(module='__main__', verbosity=2)
+
+
+def wait_until(predicate, what, timeout=WAIT, every=0.02):
+    """The predicate's first true value, polled until the timeout; the test fails naming what it waited for."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f'waited {timeout} s in vain for {what}')
+        time.sleep(every)
+
+
+def level_bytes(walls):
+    """A level file: 400 little-endian int32 cell codes, column by column, walls at the (x, y) given."""
+    return struct.pack('<400i', *(1 if (k // GRID, k % GRID) in walls else 0 for k in range(GRID * GRID)))
+
+
+def level_codes(data):
+    return list(struct.unpack('<400i', data))
+
+
+def colours_inside(rgba, x, y, margin_low, margin_high, width=FIELD):
+    colours = set()
+    for j in range(margin_low, CELL - margin_high):
+        row = ((y * CELL + j) * width + x * CELL) * 4
+        for i in range(margin_low, CELL - margin_high):
+            colours.add(bytes(rgba[row + i * 4:row + i * 4 + 3]))
+    return colours
+
+
+def game_cells(rgba):
+    """Each cell of the game's field: 'empty', 'wall', 'snake', 'food' or 'other', keyed by (x, y). Only the inside
+    of a cell counts: its last row and column are its outline, its first two may hold a neighbour's shadow."""
+    kinds = (('snake', {MONEY_GREEN, WHITE}, MONEY_GREEN), ('food', {SKY_BLUE, WHITE}, SKY_BLUE),
+             ('wall', {SILVER, BLACK}, SILVER), ('empty', {WHITE}, WHITE))
+    cells = {}
+    for x in range(GRID):
+        for y in range(GRID):
+            inside = colours_inside(rgba, x, y, 2, 1)
+            cells[x, y] = next((k for k, allowed, mark in kinds if mark in inside and inside <= allowed), 'other')
+    return cells
+
+
+def editor_cells(rgba):
+    """Each cell of the editor's field: 'wall' (silver, black cross-hatch), 'empty' (white) or 'other'."""
+    cells = {}
+    for x in range(GRID):
+        for y in range(GRID):
+            inside = colours_inside(rgba, x, y, 1, 1)
+            cells[x, y] = ('empty' if inside == {WHITE} else
+                           'wall' if inside == {SILVER, BLACK} else 'other')
+    return cells
+
+
+def where(cells, kind):
+    return {xy for xy, k in cells.items() if k == kind}
+
+
+class Site:
+    """tools/serve-web serving the site on a port of 127.0.0.1 the system picks, until stop()."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, 'tools', 'serve-web'), SITE, '0'],
+                                        stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        found = re.search(r'http://127\.0\.0\.1:(\d+)/', line)
+        if not found:
+            self.stop()
+            raise RuntimeError(f'serve-web said {line!r}')
+        self.port = int(found.group(1))
+        self.url = f'http://127.0.0.1:{self.port}/'
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(WAIT)
+        self.process.stdout.close()
+
+    def answers(self):
+        try:
+            socket.create_connection(('127.0.0.1', self.port), timeout=5).close()
+            return True
+        except OSError:
+            return False
+
+
+class Browser:
+    """Headless Chromium at device scale factor 1 with a profile of its own, every page probed."""
+
+    def __init__(self, profile, downloads):
+        self.profile = profile
+        options = webdriver.ChromeOptions()
+        for argument in ('--headless=new', '--no-sandbox', '--window-size=1000,800', '--force-device-scale-factor=1',
+                         f'--user-data-dir={profile}', '--no-first-run', '--no-default-browser-check'):
+            options.add_argument(argument)
+        options.add_experimental_option('prefs', {'download.default_directory': downloads,
+                                                  'download.prompt_for_download': False})
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+        self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+        self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': PROBE})
+
+    def quit(self):
+        """Ends Chromium and waits until it has let go of its profile, so that another may take it."""
+        if not self.driver:
+            return
+        try:
+            for entry in self.driver.get_log('browser'):
+                print('page:', entry.get('level'), entry.get('message'))
+        finally:
+            self.driver.quit()
+            self.driver = None
+        wait_until(lambda: not os.path.lexists(os.path.join(self.profile, 'SingletonLock')),
+                   'Chromium to let go of its profile')
+
+
+class WebTest(unittest.TestCase):
+    """A site server and a browser of the test's own, both stopped when it ends."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix='coil-web-e2e-')
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+        self.downloads = os.path.join(self.work, 'downloads')
+        os.mkdir(self.downloads)
+        self.site = Site()
+        self.addCleanup(self.site.stop)
+        self.start_browser()
+
+    def start_browser(self):
+        self.browser = Browser(os.path.join(self.work, 'profile'), self.downloads)
+        self.addCleanup(self.browser.quit)
+        self.driver = self.browser.driver
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    # ---- pages and forms ----
+
+    def open(self, page, caption):
+        self.driver.get(self.site.url + page)
+        return self.wait_form(caption)
+
+    def open_game(self):
+        return self.open('coilrun.html', 'Snake')
+
+    def open_editor(self):
+        form = self.open('coilwork.html', 'EditorForm')
+        # Shown, it paints its empty cells.
+        self.wait_paints(1)
+        return form
+
+    def form(self, caption):
+        return self.js(FIND_FORM, caption)
+
+    def wait_form(self, caption):
+        return wait_until(lambda: self.form(caption), f'the form "{caption}"')
+
+    def wait_gone(self, form, what):
+        def gone():
+            try:
+                return not self.js('return arguments[0].isConnected && arguments[0].style.display !== "none"', form)
+            except StaleElementReferenceException:
+                return True  # taken off the page
+        wait_until(gone, f'{what} to close')
+
+    def button(self, form, caption):
+        return next(b for b in form.find_elements(By.CSS_SELECTOR, 'button.coil-button') if b.text == caption)
+
+    def boxes(self):
+        return self.js('return document.querySelectorAll(".coil-box").length')
+
+    def labels(self):
+        """The main form's labels: {name: (text, shown)}."""
+        rows = self.js('''return Array.from(document.querySelectorAll('.coil-label')).map((l) => [
+          parseInt(l.style.left), parseInt(l.style.top), l.textContent,
+          l.offsetParent !== null && getComputedStyle(l).visibility === 'visible']);''')
+        return {LABELS[left, top]: (text, shown) for left, top, text, shown in rows}
+
+    def label(self, name):
+        corner = next(c for c, n in LABELS.items() if n == name)
+        return self.js('''return Array.from(document.querySelectorAll('.coil-label')).find((l) =>
+          parseInt(l.style.left) === arguments[0] && parseInt(l.style.top) === arguments[1]);''', *corner)
+
+    def shown(self, name):
+        return self.labels()[name][1]
+
+    def watch_shown(self, name):
+        """From now on the page notes the time at which the label called name first shows."""
+        self.js('''const [label, name] = arguments;
+          const shows = () => getComputedStyle(label).visibility === 'visible';
+          new MutationObserver(() => {
+            if (shows() && !coilProbe[name]) coilProbe[name] = performance.now();
+          }).observe(label, { attributes: true, attributeFilter: ['style'] });''', self.label(name), name)
+
+    def shown_at(self, name):
+        return self.js('return coilProbe[arguments[0]]', name)
+
+    # ---- the chooser ----
+
+    def open_chooser(self):
+        self.label('start').click()
+        return self.wait_form('Choose Level!!!')
+
+    def items(self, form):
+        """The list's names and which of them is selected."""
+        return self.js('''return Array.from(arguments[0].querySelectorAll('.coil-item')).map((i) =>
+          [i.textContent, i.classList.contains('coil-selected')]);''', form)
+
+    def pick(self, name):
+        """Start, the level called name, Ok: the page's time of the click on Ok."""
+        chooser = self.open_chooser()
+        item = next(i for i in chooser.find_elements(By.CSS_SELECTOR, '.coil-item') if i.text == name)
+        item.click()
+        self.assertIn([name, True], self.items(chooser))
+        picked = self.click(self.button(chooser, 'Ok'))
+        self.wait_gone(chooser, 'the chooser')
+        return picked
+
+    # ---- the probe ----
+
+    def paint_times(self):
+        return self.js('return coilProbe.paints.map((p) => p.t)')
+
+    def wait_paints(self, count):
+        return wait_until(lambda: len(self.paint_times()) >= count and self.paint_times(), f'{count} pictures')
+
+    def first_paint_after(self, t):
+        """Index and time of the first picture after the page's time t, once there is one."""
+        return wait_until(lambda: next(((k, p) for k, p in enumerate(self.paint_times()) if p > t), None),
+                          f'a picture after {t:.0f} ms')
+
+    def last_paint_before(self, t):
+        """Index of the last picture before the page's time t: what the page showed then."""
+        return max(k for k, p in enumerate(self.paint_times()) if p < t)
+
+    def picture(self, k):
+        """The RGBA bytes of the k-th picture put on a canvas."""
+        return base64.b64decode(self.js('return coilProbe.base64(coilProbe.paints[arguments[0]].image.data)', k))
+
+    def canvas_pixels(self):
+        """The RGBA bytes the field's canvas shows now."""
+        return base64.b64decode(self.js('''const c = document.querySelector('canvas.coil-image');
+          return coilProbe.base64(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);'''))
+
+    def input_after(self, kind, t):
+        """The page's time of its first input event of this kind after its time t."""
+        return wait_until(lambda: self.js('''const i = coilProbe.inputs.find((i) => i.type === arguments[0] &&
+          i.t > arguments[1]); return i ? i.t : null;''', kind, t), f'a {kind} event')
+
+    def now(self):
+        return self.js('return performance.now()')
+
+    def wait_page_time(self, t, what):
+        """Until the page's clock passes t: how long nothing may happen, measured where it would happen."""
+        wait_until(lambda: self.now() > t, what, timeout=WAIT + (t - self.now()) / 1000)
+
+    # ---- input ----
+
+    def click(self, element):
+        """Clicks the element: the page's time of the click."""
+        t = self.now()
+        element.click()
+        return self.input_after('click', t)
+
+    def key(self, key):
+        """Presses and releases the key: the page's time of its keydown."""
+        t = self.now()
+        ActionChains(self.driver).send_keys(key).perform()
+        return self.input_after('keydown', t)
+
+    def press(self, px, py, button='left'):
+        """A press and release of the mouse button on the field's canvas pixel (px, py): at whole CSS pixels, as a
+        mouse gives them, chosen so that the page's scaling lands on that very pixel."""
+        r = self.js('''const c = document.querySelector('canvas.coil-image'), r = c.getBoundingClientRect();
+          return [r.left, r.top, r.width / c.width, r.height / c.height];''')
+        x = next(x for x in range(math.floor(r[0] + px * r[2]) - 1, math.ceil(r[0] + (px + 1) * r[2]) + 1)
+                 if math.floor((x - r[0]) / r[2]) == px)
+        y = next(y for y in range(math.floor(r[1] + py * r[3]) - 1, math.ceil(r[1] + (py + 1) * r[3]) + 1)
+                 if math.floor((y - r[1]) / r[3]) == py)
+        self.click_at(x, y, button)
+
+    def click_at(self, x, y, button='left'):
+        """A press and release of the mouse button at the page's point (x, y), whatever lies there."""
+        mask = {'left': 1, 'right': 2, 'middle': 4}[button]
+        for kind, buttons in (('mousePressed', mask), ('mouseReleased', 0)):
+            self.driver.execute_cdp_cmd('Input.dispatchMouseEvent', {'type': kind, 'x': x, 'y': y, 'button': button,
+                                                                     'buttons': buttons, 'clickCount': 1})
+
+    def touch(self, *points):
+        """touchStart at the first point, touchMove through the others, touchEnd; points in CSS pixels. The page's
+        time of the event that makes the gesture: the first move of a swipe, the end of a tap."""
+        t = self.now()
+        for k, (x, y) in enumerate(points):
+            self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+                'type': 'touchStart' if k == 0 else 'touchMove', 'touchPoints': [{'x': x, 'y': y}]})
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+        return self.input_after('touchmove' if len(points) > 1 else 'touchend', t)
+
+    def field_centre(self):
+        r = self.js('const r = document.querySelector("canvas.coil-image").getBoundingClientRect(); '
+                    'return [r.left + r.width / 2, r.top + r.height / 2];')
+        return r[0], r[1]
+
+    # ---- levels in and out of the browser ----
+
+    def import_level(self, name, data):
+        """Brings a file from the computer into the browser's Levels folder, as #coil-import does."""
+        path = os.path.join(self.work, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        self.driver.find_element(By.ID, 'coil-import').send_keys(path)
+        wait_until(lambda: self.js('return document.getElementById("coil-notice").textContent')
+                   .startswith(name + ' is added'), f'{name} to be added')
+
+    def export_level(self, name):
+        """The bytes #coil-export downloads for the level called name."""
+        self.driver.find_element(By.ID, 'coil-export').click()
+        dialog = self.wait_form('Download a level')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + '\n')
+        path = os.path.join(self.downloads, name)
+        wait_until(lambda: os.path.exists(path), f'the download of {name}')
+        with open(path, 'rb') as f:
+            return f.read()
+
+    def shipped_levels(self):
+        return sorted(os.listdir(os.path.join(SITE, 'Levels')), key=str.lower)
+
+    def stored_level(self, name):
+        """The bytes the browser's storage holds for the level called name, or None."""
+        found = self.driver.execute_async_script('''const [name, done] = arguments;
+          const open = indexedDB.open('coilrun', 1);
+          open.onerror = () => done(null);
+          open.onsuccess = () => {
+            const get = open.result.transaction('Levels').objectStore('Levels').get(name);
+            const answer = (found) => { open.result.close(); done(found ? coilProbe.base64(found.bytes) : null); };
+            get.onsuccess = () => answer(get.result);
+            get.onerror = () => answer(null);
+          };''', name)
+        return None if found is None else base64.b64decode(found)
+
+    # ---- the game ----
+
+    def assert_first_picture(self, cells):
+        """The snake after its first step: row 7, columns 4 to 6 (3 to 6 had it eaten food there)."""
+        snake = where(cells, 'snake')
+        self.assertLessEqual({(4, 7), (5, 7), (6, 7)}, snake, cells)
+        self.assertLessEqual(snake, {(3, 7), (4, 7), (5, 7), (6, 7)})
+        self.assertEqual(len(where(cells, 'food')), 1)
+        self.assertEqual(where(cells, 'other'), set())

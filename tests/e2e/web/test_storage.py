@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+# What the browser keeps for the player: a level across a restart of the browser, the old level when the browser
+# refuses to store a new one, and the whole game once the site is gone (the service worker's offline copy).
+from selenium.webdriver.common.by import By
+
+from coilweb import WebTest, game_cells, level_bytes, main, wait_until
+
+
+class Storage(WebTest):
+    def test_a_level_is_kept_across_a_browser_restart(self):
+        self.open_game()
+        self.import_level('kept.dat', level_bytes({(0, 0), (19, 19)}))
+        self.browser.quit()
+        # The same profile, and the same origin: the site's port stays.
+        self.start_browser()
+        self.open_game()
+        chooser = self.open_chooser()
+        self.assertEqual([name for name, _ in self.items(chooser)], self.shipped_levels() + ['kept.dat'])
+
+    def save_in_editor(self, name):
+        editor = self.form('EditorForm')
+        editor.find_element(By.CSS_SELECTOR, 'button.coil-menu-title').click()
+        next(i for i in editor.find_elements(By.CSS_SELECTOR, 'button.coil-menu-item') if i.text == 'Save').click()
+        dialog = self.wait_form('Save As')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + '\n')
+        self.wait_gone(dialog, 'the Save As dialog')
+
+    def test_a_save_the_browser_refuses_keeps_the_old_level_and_says_so(self):
+        old = level_bytes({(2, 2)})
+        self.open_editor()
+        self.import_level('mine.dat', old)
+        for case, refusal, text in (
+                ('storage full', "throw new DOMException('no room', 'QuotaExceededError')", 'Disk full.'),
+                ('storage refused', "throw new DOMException('not here', 'InvalidStateError')",
+                 'File access denied.')):
+            with self.subTest(case):
+                self.js("window.coilPut = window.coilPut || IDBObjectStore.prototype.put;"
+                        f"IDBObjectStore.prototype.put = function () {{ {refusal}; }};")
+                self.press(10, 10)
+                self.save_in_editor('mine')
+                question = self.wait_form('Confirm Save As')
+                self.click(self.button(question, 'Yes'))
+                box = self.wait_form('Coilwork')
+                self.assertIn('coil-error', box.get_attribute('class').split())
+                self.assertEqual(box.find_element(By.CSS_SELECTOR, '.coil-box-text').text, text)
+                self.click(self.button(box, 'OK'))
+                self.wait_gone(box, 'the error box')
+                self.js('IDBObjectStore.prototype.put = window.coilPut;')
+                # Kept in the store and in the folder the programs read: a reload and an Open both find the old one.
+                self.assertEqual(self.stored_level('mine.dat'), old)
+                self.assertEqual(self.js("return Array.from(FS.readFile('/coilrun/Levels/mine.dat'))"), list(old))
+        self.open_game()
+        chooser = self.open_chooser()
+        self.assertIn('mine.dat', [name for name, _ in self.items(chooser)])
+
+    def test_the_game_plays_offline_once_loaded(self):
+        self.open_game()
+        wait_until(lambda: self.js('return navigator.serviceWorker.controller !== null'),
+                   'the service worker to take the page')
+        self.site.stop()
+        self.assertFalse(self.site.answers(), 'the site still answers')
+        self.driver.refresh()
+        self.wait_form('Snake')
+        picked = self.pick('01-open.dat')
+        k, _ = self.first_paint_after(picked)
+        self.assert_first_picture(game_cells(self.picture(k)))
+
+
+if __name__ == '__main__':
+    main()
