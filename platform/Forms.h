@@ -168,14 +168,15 @@ class TControl {
   void Hide() { SetVisible(false); }
   // Gives the control the keyboard focus (within its form, when the form is not active).
   void SetFocus();
-  TNativeWindow Widget() const { return W; }
+  // A layer may put off making a form's windows until the form first shows: asking for one makes them now.
+  TNativeWindow Widget() const;
 
  protected:
   TControl(TForm& Owner, TNativeWindow Widget);
   // Runs after SetBounds, for controls that size or place themselves.
   virtual void BoundsChanged() {}
   TForm& Owner;
-  TNativeWindow W;
+  TNativeWindow W;  // none while the layer puts the form's windows off
   struct TImpl;  // what a control needs beyond its window on one system; may stay empty
   std::unique_ptr<TImpl> Impl;
 };

@@ -16,33 +16,51 @@
 
 // ---- any control ----
 
-// Qt's widgets hold all a control needs.
-struct TControl::TImpl {};
-
-TControl::TControl(TForm& Owner, QWidget* Widget) : Owner(Owner), W(Widget) {
-  W->setParent(Owner.Impl->Client);
+QWidget* Attach(TFormCore& Form, QWidget* W) {
+  W->setParent(Form.Client);
   // Later controls lie on top of earlier ones.
   W->raise();
   W->show();
+  return W;
+}
+
+// Each control's widget is made with its form's (TFormCore), by the control's own constructor.
+TControl::TControl(TForm& Owner, QWidget* Widget) : Owner(Owner), W(Widget), Impl(std::make_unique<TImpl>()) {
+  Impl->Form = &CoreOf(Owner);
 }
 
 TControl::~TControl() {
+  Impl->Form->Forget(this);
+  if (!W) return;
   auto& Bottom = Owner.Impl->BottomAligned;
   Bottom.erase(std::remove(Bottom.begin(), Bottom.end(), W), Bottom.end());
   if (Owner.Impl->DefaultButton == W) Owner.Impl->DefaultButton = nullptr;
   delete W;
 }
 
+TNativeWindow TControl::Widget() const {
+  Impl->Form->Make();
+  return W;
+}
+
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+  if (Impl->Form->Later(this, [=, this] { SetBounds(Left, Top, Width, Height); })) return;
   W->setGeometry(Left, Top, Width, Height);
   BoundsChanged();
 }
 
-void TControl::SetVisible(bool On) { W->setVisible(On); }
+void TControl::SetVisible(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetVisible(On); })) return;
+  W->setVisible(On);
+}
 
-void TControl::SetFocus() { W->setFocus(Qt::OtherFocusReason); }
+void TControl::SetFocus() {
+  if (Impl->Form->Later(this, [this] { SetFocus(); })) return;
+  W->setFocus(Qt::OtherFocusReason);
+}
+
 // The control's own setting, whether or not its form is showing.
-bool TControl::Visible() const { return !W->isHidden(); }
+bool TControl::Visible() const { return !Widget()->isHidden(); }
 
 // ---- image ----
 
@@ -95,11 +113,14 @@ class TImageWidget : public QWidget {
 
 }  // namespace
 
-TImage::TImage(TForm& Owner) : TControl(Owner, new TImageWidget(*this)) {}
+TImage::TImage(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Form->WhenMade(this, [this] { W = Attach(*Impl->Form, new TImageWidget(*this)); });
+}
 
 TImage::~TImage() = default;
 
 TCanvas& TImage::Canvas() {
+  Impl->Form->Make();
   if (!Picture) {
     Picture = std::make_unique<TBitmap>(W->width(), W->height());
     PictureCanvas = std::make_unique<TCanvas>(*Picture);
@@ -123,6 +144,7 @@ class TLabelWidget : public QLabel {
   }
   bool AutoSize = true;
   void Fit() {
+    Stale = false;
     if (!AutoSize) return;
     if (wordWrap()) resize(width(), heightForWidth(width()));
     else resize(sizeHint());
@@ -143,47 +165,72 @@ class TLabelWidget : public QLabel {
       if (Label.OnClick) Label.OnClick();
     });
   }
+  // A font the label inherits, from its form, is measured when the label is next shown: a form sets its font
+  // before its labels take fonts of their own, and measuring in it would load a font nothing may ever draw with.
+  // Its own font, text and settings are measured as they change (TLabel).
   void changeEvent(QEvent* E) override {
     QLabel::changeEvent(E);
-    if (E->type() == QEvent::FontChange) Fit();
+    if (E->type() != QEvent::FontChange) return;
+    if (isVisible()) Fit();
+    else Stale = true;
+  }
+  void showEvent(QShowEvent* E) override {
+    if (Stale) Fit();
+    QLabel::showEvent(E);
   }
 
  private:
   TLabel& Label;
   bool Pressed = false;
+  bool Stale = true;  // not measured in its present font yet
 };
 
 TLabelWidget& LabelOf(QWidget* W) { return *static_cast<TLabelWidget*>(W); }
 
 }  // namespace
 
-TLabel::TLabel(TForm& Owner) : TControl(Owner, new TLabelWidget(*this)) {}
+TLabel::TLabel(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Form->WhenMade(this, [this] {
+    auto* Label = new TLabelWidget(*this);
+    // Sized by itself (Fit), not by Qt's guess when it is first shown, which would measure it in its form's font.
+    Label->setAttribute(Qt::WA_Resized);
+    W = Attach(*Impl->Form, Label);
+  });
+}
 
 void TLabel::SetCaption(const std::string& Caption) {
+  if (Impl->Form->Later(this, [this, Caption] { SetCaption(Caption); })) return;
   LabelOf(W).setText(ToQString(Caption));
   LabelOf(W).Fit();
 }
 
-std::string TLabel::Caption() const { return FromQString(LabelOf(W).text()); }
+std::string TLabel::Caption() const { return FromQString(LabelOf(Widget()).text()); }
 
 void TLabel::SetFont(const TFont& Font) {
+  if (Impl->Form->Later(this, [this, Font] { SetFont(Font); })) return;
   W->setFont(ToQFont(Font));
   LabelOf(W).Fit();
 }
 
-void TLabel::SetTransparent(bool On) { W->setAutoFillBackground(!On); }
+void TLabel::SetTransparent(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetTransparent(On); })) return;
+  W->setAutoFillBackground(!On);
+}
 
 void TLabel::SetAutoSize(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetAutoSize(On); })) return;
   LabelOf(W).AutoSize = On;
   LabelOf(W).Fit();
 }
 
 void TLabel::SetWordWrap(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetWordWrap(On); })) return;
   LabelOf(W).setWordWrap(On);
   LabelOf(W).Fit();
 }
 
 void TLabel::SetCursor(TCursor Cursor) {
+  if (Impl->Form->Later(this, [=, this] { SetCursor(Cursor); })) return;
   if (Cursor == crHandPoint) W->setCursor(Qt::PointingHandCursor);
   else W->unsetCursor();
 }
@@ -209,34 +256,45 @@ class TShapeWidget : public QWidget {
 
 }  // namespace
 
-TShape::TShape(TForm& Owner) : TControl(Owner, new TShapeWidget) {}
+TShape::TShape(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Form->WhenMade(this, [this] { W = Attach(*Impl->Form, new TShapeWidget); });
+}
 
 void TShape::SetBrushColor(TColor Color) {
+  if (Impl->Form->Later(this, [=, this] { SetBrushColor(Color); })) return;
   static_cast<TShapeWidget*>(W)->Brush = Color;
   W->update();
 }
 
 void TShape::SetPenColor(TColor Color) {
+  if (Impl->Form->Later(this, [=, this] { SetPenColor(Color); })) return;
   static_cast<TShapeWidget*>(W)->Pen = Color;
   W->update();
 }
 
 // ---- button ----
 
-TButton::TButton(TForm& Owner) : TControl(Owner, new QPushButton) {
-  auto* B = static_cast<QPushButton*>(W);
-  // Enter presses the button that has the focus; the form's key handling presses the default one otherwise.
-  B->setAutoDefault(true);
-  QObject::connect(B, &QPushButton::clicked, [this] {
-    Deliver([this] {
-      if (OnClick) OnClick();
+TButton::TButton(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Form->WhenMade(this, [this] {
+    auto* B = new QPushButton;
+    W = Attach(*Impl->Form, B);
+    // Enter presses the button that has the focus; the form's key handling presses the default one otherwise.
+    B->setAutoDefault(true);
+    QObject::connect(B, &QPushButton::clicked, [this] {
+      Deliver([this] {
+        if (OnClick) OnClick();
+      });
     });
   });
 }
 
-void TButton::SetCaption(const std::string& Caption) { static_cast<QPushButton*>(W)->setText(ToQString(Caption)); }
+void TButton::SetCaption(const std::string& Caption) {
+  if (Impl->Form->Later(this, [this, Caption] { SetCaption(Caption); })) return;
+  static_cast<QPushButton*>(W)->setText(ToQString(Caption));
+}
 
 void TButton::SetDefault(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetDefault(On); })) return;
   auto* B = static_cast<QPushButton*>(W);
   B->setDefault(On);
   QPushButton*& Default = Owner.Impl->DefaultButton;
@@ -265,29 +323,32 @@ class TStatusWidget : public QStatusBar {
 
 }  // namespace
 
-TStatusBar::TStatusBar(TForm& Owner) : TControl(Owner, new TStatusWidget) {
-  W->resize(W->width(), 19);
-  Owner.Impl->BottomAligned.push_back(W);
-  Owner.Impl->AlignBottom();
+TStatusBar::TStatusBar(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Form->WhenMade(this, [this] {
+    W = Attach(*Impl->Form, new TStatusWidget);
+    W->resize(W->width(), 19);
+    Impl->Form->BottomAligned.push_back(W);
+    Impl->Form->AlignBottom();
+  });
 }
 
 void TStatusBar::SetSimpleText(const std::string& Text) {
+  if (Impl->Form->Later(this, [this, Text] { SetSimpleText(Text); })) return;
   static_cast<TStatusWidget*>(W)->Text->setText(ToQString(Text));
 }
 
-std::string TStatusBar::SimpleText() const { return FromQString(static_cast<TStatusWidget*>(W)->Text->text()); }
+std::string TStatusBar::SimpleText() const {
+  return FromQString(static_cast<TStatusWidget*>(Widget())->Text->text());
+}
 
 // Along the bottom edge whatever the bounds say: only the height is taken.
-void TStatusBar::BoundsChanged() { Owner.Impl->AlignBottom(); }
+void TStatusBar::BoundsChanged() { Impl->Form->AlignBottom(); }
 
 // ---- main menu ----
 
-TMenuItem::TMenuItem(const std::string& Caption) : Caption(Caption) {}
-TMenuItem::~TMenuItem() = default;
-void TMenuItem::Add(TMenuItem& Item) { Items.push_back(&Item); }
+namespace {
 
-TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
-  TForm::TImpl& I = *Owner.Impl;
+void MakeMenuBar(TFormCore& I) {
   if (I.MenuBar) return;
   I.MenuBar = new QMenuBar(I.Window);
   // Inside the window, as the client area's size and the window's height assume.
@@ -295,7 +356,21 @@ TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
   I.Layout->setMenuBar(I.MenuBar);
 }
 
+}  // namespace
+
+TMenuItem::TMenuItem(const std::string& Caption) : Caption(Caption) {}
+TMenuItem::~TMenuItem() = default;
+void TMenuItem::Add(TMenuItem& Item) { Items.push_back(&Item); }
+
+// A menu lives as long as its form, so what waits for the form's widgets may hold it.
+TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
+  TFormCore& I = *Owner.Impl;
+  if (I.Later(this, [&I] { MakeMenuBar(I); })) return;
+  MakeMenuBar(I);
+}
+
 void TMainMenu::Add(TMenuItem& Menu) {
+  if (Owner.Impl->Later(this, [this, &Menu] { Add(Menu); })) return;
   std::function<void(QWidget*, TMenuItem&)> Build = [&Build](QWidget* Into, TMenuItem& Item) {
     if (!Item.Items.empty()) {
       auto* Sub = new QMenu(ToQString(Item.Caption), Into);

@@ -37,22 +37,33 @@ TListWidget& ListOf(QWidget* W) { return *static_cast<TListWidget*>(W); }
 
 }  // namespace
 
-TFileListBox::TFileListBox(TForm& Owner) : TControl(Owner, new TListWidget), Folder(CurrentFolder()) {}
+TFileListBox::TFileListBox(TForm& Owner) : TControl(Owner, nullptr), Folder(CurrentFolder()) {
+  Impl->Form->WhenMade(this, [this] { W = Attach(*Impl->Form, new TListWidget); });
+}
 
 void TFileListBox::ShowNames() {
+  // The names as they are now: the list may read other names before it is made.
+  if (Impl->Form->Later(this, [this, Shown = Names] {
+        TListWidget& List = ListOf(W);
+        List.clear();
+        for (const std::string& Name : Shown) List.addItem(ToQFileName(Name));
+      }))
+    return;
   TListWidget& List = ListOf(W);
   List.clear();
   for (const std::string& Name : Names) List.addItem(ToQFileName(Name));
 }
 
 void TFileListBox::SetItemHeight(int Pixels) {
+  if (Impl->Form->Later(this, [=, this] { SetItemHeight(Pixels); })) return;
   ListOf(W).Rows->Height = Pixels;
   ListOf(W).doItemsLayout();
 }
 
-int TFileListBox::ItemIndex() const { return ListOf(W).currentRow(); }
+int TFileListBox::ItemIndex() const { return ListOf(Widget()).currentRow(); }
 
 void TFileListBox::SetItemIndex(int Index) {
+  if (Impl->Form->Later(this, [=, this] { SetItemIndex(Index); })) return;
   TListWidget& List = ListOf(W);
   if (Index < 0 || Index >= List.count()) {
     List.setCurrentRow(-1);

@@ -1,11 +1,10 @@
 // The application object, its error box, and the form: a fixed-size top-level window with a client area.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -13,6 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "FormsQt.h"
@@ -127,7 +127,11 @@ TApplication::TApplication(int& Argc, char** Argv) : Impl(std::make_unique<TImpl
   Impl->App = std::make_unique<QApplication>(Argc, Argv);
   // Every window takes the application's icon: the forms, the chooser, the file dialogs and the error box.
   QIcon Icon;
-  for (const QFileInfo& Image : QDir(":/coil/icon").entryInfoList(QDir::Files)) Icon.addFile(Image.filePath());
+  // Pixels decoded at build time: reading the PNG images here took libpng, and the plugin loader's look at every image
+  // plugin Qt has, to every start.
+  for (const TIconImage* Image = Program.IconImages; Image && Image->Pixels; ++Image)
+    Icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(Image->Pixels), Image->Width,
+                                             Image->Height, QImage::Format_ARGB32_Premultiplied)));
   if (!Icon.isNull()) QApplication::setWindowIcon(Icon);
   // The main form alone decides when the program ends, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -144,7 +148,11 @@ TApplication::~TApplication() {
 
 void TApplication::Adopt(TForm* Form) {
   Forms.emplace_back(Form);
-  if (!Main) Main = Form;
+  if (!Main) {
+    Main = Form;
+    // Shown first, before anything else: its widgets are made now, as its FormCreate may well expect.
+    Form->Widget();
+  }
   Guard([Form] { Form->FormCreate(); });
 }
 
@@ -195,6 +203,7 @@ void Deliver(const std::function<void()>& Handler) noexcept { Application->Guard
 class TFormWindow : public QWidget {
  public:
   explicit TFormWindow(TForm& Form) : Form(Form) {}
+  static TFormCore& Core(TForm& Form) { return *Form.Impl; }
 
  protected:
   void keyPressEvent(QKeyEvent* E) override;
@@ -208,7 +217,7 @@ class TFormWindow : public QWidget {
 
 class TClientArea : public QWidget {
  public:
-  TClientArea(TForm& Form, TForm::TImpl& Impl, QWidget* Parent) : QWidget(Parent), Form(Form), Impl(Impl) {}
+  TClientArea(TForm& Form, TFormCore& Impl, QWidget* Parent) : QWidget(Parent), Form(Form), Impl(Impl) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -218,7 +227,7 @@ class TClientArea : public QWidget {
 
  private:
   TForm& Form;
-  TForm::TImpl& Impl;
+  TFormCore& Impl;
 };
 
 void TFormWindow::keyPressEvent(QKeyEvent* E) {
@@ -239,7 +248,7 @@ void TFormWindow::keyPressEvent(QKeyEvent* E) {
 
 void TFormWindow::showEvent(QShowEvent* E) {
   if (E->spontaneous()) return;
-  TForm::TImpl& I = *Form.Impl;
+  TFormCore& I = *Form.Impl;
   I.Closing = false;
   if (I.Centred && !I.PlacedOnce) {
     const QScreen* S = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -251,7 +260,7 @@ void TFormWindow::showEvent(QShowEvent* E) {
 
 void TFormWindow::hideEvent(QHideEvent* E) {
   if (E->spontaneous()) return;  // minimized: still open
-  TForm::TImpl& I = *Form.Impl;
+  TFormCore& I = *Form.Impl;
   if (!I.ModalLoop) return;
   // Hiding a modal form ends its showing, which closes it, also when nobody called Close.
   if (!I.Closing) Deliver([this] { Form.FormClose(); });
@@ -265,47 +274,84 @@ void TFormWindow::closeEvent(QCloseEvent* E) {
   if (Application && Application->MainForm() == &Form) Application->Terminate();
 }
 
-void TForm::TImpl::AlignBottom() {
+TFormCore& CoreOf(TForm& Form) { return TFormWindow::Core(Form); }
+
+bool TFormCore::Later(const void* For, std::function<void()> Op) {
+  if (Made) return false;
+  Waiting.emplace_back(For, std::move(Op));
+  return true;
+}
+
+void TFormCore::Make() {
+  if (Made) return;
+  Made = true;
+  // Each runs as it would have at once; whatever it does further to the widgets now happens at once too.
+  const auto Ops = std::move(Waiting);
+  Waiting.clear();
+  for (const auto& Op : Ops) Op.second();
+}
+
+void TFormCore::Forget(const void* For) {
+  Waiting.erase(std::remove_if(Waiting.begin(), Waiting.end(), [For](const auto& Op) { return Op.first == For; }),
+                Waiting.end());
+}
+
+void TFormCore::AlignBottom() {
   for (QWidget* W : BottomAligned) W->setGeometry(0, Client->height() - W->height(), Client->width(), W->height());
 }
 
 // ---- the form ----
 
-TForm::TForm() : Impl(std::make_unique<TImpl>()) {
-  Impl->Window = new TFormWindow(*this);
-  // Keys reach the form itself when none of its controls takes the focus.
-  Impl->Window->setFocusPolicy(Qt::ClickFocus);
-  Impl->Layout = new QVBoxLayout(Impl->Window);
-  Impl->Layout->setContentsMargins(0, 0, 0, 0);
-  Impl->Layout->setSpacing(0);
-  // The window is exactly its menu bar (if any) over the client area, and cannot be resized.
-  Impl->Layout->setSizeConstraint(QLayout::SetFixedSize);
-  Impl->Client = new TClientArea(*this, *Impl, Impl->Window);
-  Impl->Client->setAutoFillBackground(true);
-  Impl->Client->setFixedSize(320, 240);
-  Impl->Layout->addWidget(Impl->Client);
+TForm::TForm() : Impl(std::make_unique<TImpl>(*this)) {
+  Impl->WhenMade(nullptr, [this] {
+    Impl->Window = new TFormWindow(*this);
+    // Keys reach the form itself when none of its controls takes the focus.
+    Impl->Window->setFocusPolicy(Qt::ClickFocus);
+    Impl->Layout = new QVBoxLayout(Impl->Window);
+    Impl->Layout->setContentsMargins(0, 0, 0, 0);
+    Impl->Layout->setSpacing(0);
+    // The window is exactly its menu bar (if any) over the client area, and cannot be resized.
+    Impl->Layout->setSizeConstraint(QLayout::SetFixedSize);
+    Impl->Client = new TClientArea(*this, *Impl, Impl->Window);
+    Impl->Client->setAutoFillBackground(true);
+    Impl->Client->setFixedSize(320, 240);
+    Impl->Layout->addWidget(Impl->Client);
+  });
   SetBorderStyle(bsSingleFixed);
   SetColor(true);
 }
 
 TForm::~TForm() { delete Impl->Window; }
 
-void TForm::SetCaption(const std::string& Caption) { Impl->Window->setWindowTitle(ToQString(Caption)); }
-std::string TForm::Caption() const { return FromQString(Impl->Window->windowTitle()); }
+void TForm::SetCaption(const std::string& Caption) {
+  if (Impl->Later(nullptr, [this, Caption] { SetCaption(Caption); })) return;
+  Impl->Window->setWindowTitle(ToQString(Caption));
+}
+
+std::string TForm::Caption() const {
+  Impl->Make();
+  return FromQString(Impl->Window->windowTitle());
+}
 
 void TForm::SetClientSize(int Width, int Height) {
+  if (Impl->Later(nullptr, [=, this] { SetClientSize(Width, Height); })) return;
   Impl->Client->setFixedSize(Width, Height);
   Impl->AlignBottom();
 }
 
 void TForm::SetPosition(int Left, int Top) {
+  if (Impl->Later(nullptr, [=, this] { SetPosition(Left, Top); })) return;
   Impl->Centred = false;
   Impl->Window->move(Left, Top);
 }
 
-void TForm::SetCentred() { Impl->Centred = true; }
+void TForm::SetCentred() {
+  if (Impl->Later(nullptr, [this] { SetCentred(); })) return;
+  Impl->Centred = true;
+}
 
 void TForm::SetBorderStyle(TBorderStyle Style) {
+  if (Impl->Later(nullptr, [=, this] { SetBorderStyle(Style); })) return;
   Qt::WindowFlags Flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint;
   if (Style == bsToolWindow) Flags |= Qt::Tool;
@@ -318,21 +364,37 @@ void TForm::SetBorderStyle(TBorderStyle Style) {
 // Qt paints every widget through a back buffer already, so there is nothing to switch.
 void TForm::SetDoubleBuffered(bool) {}
 
-void TForm::SetColor(bool ButtonFace) { Impl->Client->setBackgroundRole(ButtonFace ? QPalette::Window : QPalette::Base); }
+void TForm::SetColor(bool ButtonFace) {
+  if (Impl->Later(nullptr, [=, this] { SetColor(ButtonFace); })) return;
+  Impl->Client->setBackgroundRole(ButtonFace ? QPalette::Window : QPalette::Base);
+}
 
-void TForm::SetFont(const TFont& Font) { Impl->Window->setFont(ToQFont(Font)); }
+void TForm::SetFont(const TFont& Font) {
+  if (Impl->Later(nullptr, [=, this] { SetFont(Font); })) return;
+  Impl->Window->setFont(ToQFont(Font));
+}
 
 void TForm::Show() {
+  Impl->Make();
   Impl->Window->show();
   Impl->Window->raise();
   Impl->Window->activateWindow();
 }
 
-void TForm::Hide() { Impl->Window->hide(); }
-void TForm::Close() { Impl->Window->close(); }
-bool TForm::Visible() const { return Impl->Window->isVisible(); }
+// A form whose widgets are not made yet is hidden, and nothing of it needs painting.
+void TForm::Hide() {
+  if (Impl->Made) Impl->Window->hide();
+}
+
+void TForm::Close() {
+  Impl->Make();
+  Impl->Window->close();
+}
+
+bool TForm::Visible() const { return Impl->Made && Impl->Window->isVisible(); }
 
 void TForm::ShowModal() {
+  Impl->Make();
   QWidget* W = Impl->Window;
   if (W->isVisible() || Impl->ModalLoop) throw std::logic_error("Cannot make a visible window modal");
   QWidget* Before = QApplication::activeWindow();
@@ -347,7 +409,16 @@ void TForm::ShowModal() {
   if (Before && Before != W && Before->isVisible()) Before->activateWindow();
 }
 
-void TForm::Invalidate() { Impl->Client->update(); }
+void TForm::Invalidate() {
+  if (Impl->Made) Impl->Client->update();
+}
 
-TNativeWindow TForm::Widget() const { return Impl->Window; }
-TNativeWindow TForm::ClientWidget() const { return Impl->Client; }
+TNativeWindow TForm::Widget() const {
+  Impl->Make();
+  return Impl->Window;
+}
+
+TNativeWindow TForm::ClientWidget() const {
+  Impl->Make();
+  return Impl->Client;
+}

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Forms.h"
@@ -33,7 +34,25 @@ int VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Modifiers);
 // "Dat File|*.dat|All|*.*" -> "Dat File (*.dat);;All (*.*)".
 QString QtNameFilters(const std::string& Filter);
 
-struct TForm::TImpl {
+// A form's widgets and what the layer keeps of it. Its widgets, and its controls', are made when it first shows, when
+// one of them is asked for, or at once for the main form: a form a program keeps hidden at start (the game's level
+// chooser) costs nothing of Qt's until then. What the layer would do to them meanwhile waits, in order, and runs when
+// they are made, so that they end as they would have had they been made at once.
+struct TFormCore {
+  explicit TFormCore(TForm& Form) : Form(Form) {}
+  TForm& Form;
+  bool Made = false;
+  std::vector<std::pair<const void*, std::function<void()>>> Waiting;  // with the control or menu it is for
+  // Runs Op now when the widgets are made; otherwise keeps it for when they are and returns true.
+  bool Later(const void* For, std::function<void()> Op);
+  // Runs Op now when they are made, else when they are.
+  void WhenMade(const void* For, std::function<void()> Op) {
+    if (!Later(For, Op)) Op();
+  }
+  void Make();
+  // For (a control that goes) no longer has anything waiting.
+  void Forget(const void* For);
+
   QWidget* Window = nullptr;  // the top-level widget; owns everything below
   QWidget* Client = nullptr;  // the client area: parent of every control
   QVBoxLayout* Layout = nullptr;
@@ -46,3 +65,18 @@ struct TForm::TImpl {
   bool Closing = false;   // inside close(): its FormClose has run or is running
   void AlignBottom();
 };
+
+struct TForm::TImpl : TFormCore {
+  using TFormCore::TFormCore;
+};
+
+// The layer's part of any form, for the layer's own code that is no friend of TForm.
+TFormCore& CoreOf(TForm& Form);
+
+struct TControl::TImpl {
+  TFormCore* Form = nullptr;  // the control's form
+};
+
+// Puts a control's widget on its form's client area, shown with the form, and returns it. Each control's constructor
+// asks its form to do this when the form's widgets are made (TFormCore::WhenMade).
+QWidget* Attach(TFormCore& Form, QWidget* W);

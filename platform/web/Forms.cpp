@@ -273,6 +273,9 @@ struct TControl::TImpl {
 
 TControl::TControl(TForm& Owner, TNativeWindow Widget) : Owner(Owner), W(Widget), Impl(std::make_unique<TImpl>()) {}
 
+// The page makes a control's element with the control.
+TNativeWindow TControl::Widget() const { return W; }
+
 TControl::~TControl() = default;
 
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {

@@ -15,7 +15,28 @@ int NewCommandId() {
   return Id;
 }
 
+namespace {
+
+// Loaded from the system, where the program's manifest points the name at version 6: by name, never from the
+// program's folder or the current one.
+void LoadCommonControls() {
+  static const bool Loaded = [] {
+    const HMODULE Library = ::LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!Library) throw EOutOfResources("comctl32.dll could not be loaded: error " + std::to_string(::GetLastError()));
+    const FARPROC Address = ::GetProcAddress(Library, "InitCommonControlsEx");
+    if (!Address) throw EOutOfResources("comctl32.dll has no InitCommonControlsEx");
+    const auto Init = reinterpret_cast<decltype(&::InitCommonControlsEx)>(reinterpret_cast<void*>(Address));
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    Init(&Controls);
+    return true;
+  }();
+  (void)Loaded;
+}
+
+}  // namespace
+
 HWND CreateChild(TForm& Owner, const wchar_t* Class, DWORD Style, DWORD ExStyle) {
+  LoadCommonControls();
   const HWND W = ::CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0,
                                    Owner.Widget(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NewCommandId())),
                                    ::GetModuleHandleW(nullptr), nullptr);
@@ -46,23 +67,26 @@ void TPiece::Place() const {
   ::MoveWindow(Window, R.left, R.top, R.right - R.left, R.bottom - R.top, TRUE);
 }
 
-// A windowless control's window is its form's; a child window is its own.
+HWND Join(TPiece& Piece, HWND Window) {
+  TFormCore& F = *Piece.Form;
+  Piece.Window = Window;
+  // A child window takes the form's font; a windowless piece paints with it.
+  if (Window != F.Window) ::SendMessageW(Window, WM_SETFONT, reinterpret_cast<WPARAM>(F.Font), FALSE);
+  F.Pieces.push_back(&Piece);
+  return Window;
+}
+
+// A windowless control's window is its form's; a child window is its own. Both come with the form's (Join).
 TControl::TControl(TForm& Owner, HWND Widget) : Owner(Owner), W(Widget), Impl(std::make_unique<TImpl>()) {
-  TFormCore& F = *Owner.Impl;
   Impl->Control = this;
-  Impl->Form = &F;
-  Impl->Window = W;
-  if (W != F.Window) {
-    Impl->Kind = pkButton;  // until the control says what it is
-    ::SendMessageW(W, WM_SETFONT, reinterpret_cast<WPARAM>(F.Font), FALSE);
-  } else {
-    Impl->Kind = pkShape;
-  }
-  F.Pieces.push_back(Impl.get());
+  Impl->Form = &CoreOf(Owner);
 }
 
 TControl::~TControl() {
   TFormCore& F = *Impl->Form;
+  F.Forget(this);
+  if (Impl->Font) ::DeleteObject(Impl->Font);
+  if (!W) return;
   F.Pieces.erase(std::remove(F.Pieces.begin(), F.Pieces.end(), Impl.get()), F.Pieces.end());
   if (F.MouseOwner == Impl.get()) F.MouseOwner = nullptr;
   if (Impl->Windowless()) {
@@ -73,10 +97,15 @@ TControl::~TControl() {
     F.Commands.erase(::GetDlgCtrlID(W));
     ::DestroyWindow(W);
   }
-  if (Impl->Font) ::DeleteObject(Impl->Font);
+}
+
+TNativeWindow TControl::Widget() const {
+  Impl->Form->Make();
+  return W;
 }
 
 void TControl::SetBounds(int Left, int Top, int Width, int Height) {
+  if (Impl->Form->Later(this, [=, this] { SetBounds(Left, Top, Width, Height); })) return;
   Impl->Invalidate();
   Impl->Bounds = {Left, Top, Left + Width, Top + Height};
   Impl->Place();
@@ -84,6 +113,7 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height) {
 }
 
 void TControl::SetVisible(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetVisible(On); })) return;
   if (Impl->Visible == On) return;
   Impl->Visible = On;
   if (Impl->Windowless()) Impl->Invalidate();
@@ -91,9 +121,13 @@ void TControl::SetVisible(bool On) {
 }
 
 // The control's own setting, whether or not its form is showing.
-bool TControl::Visible() const { return Impl->Visible; }
+bool TControl::Visible() const {
+  Impl->Form->Make();
+  return Impl->Visible;
+}
 
 void TControl::SetFocus() {
+  if (Impl->Form->Later(this, [this] { SetFocus(); })) return;
   TFormCore& F = *Impl->Form;
   const HWND Target = Impl->Windowless() ? F.Window : W;
   // Focus on a window of an inactive form would activate it; the form takes it when it is next activated.
@@ -224,11 +258,15 @@ void PieceMouse(TPiece& Piece, UINT Message, int X, int Y) {
 
 // ---- image ----
 
-TImage::TImage(TForm& Owner) : TControl(Owner, Owner.Widget()) { Impl->Kind = pkImage; }
+TImage::TImage(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Kind = pkImage;
+  Impl->Form->WhenMade(this, [this] { W = Join(*Impl, Impl->Form->Window); });
+}
 
 TImage::~TImage() = default;
 
 TCanvas& TImage::Canvas() {
+  Impl->Form->Make();
   if (!Picture) {
     const TRect& B = Impl->Bounds;
     Picture = std::make_unique<TBitmap>(std::max(0, B.Right - B.Left), std::max(0, B.Bottom - B.Top));
@@ -241,37 +279,51 @@ TCanvas& TImage::Canvas() {
 
 // ---- label ----
 
-TLabel::TLabel(TForm& Owner) : TControl(Owner, Owner.Widget()) { Impl->Kind = pkLabel; }
+TLabel::TLabel(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Kind = pkLabel;
+  Impl->Form->WhenMade(this, [this] { W = Join(*Impl, Impl->Form->Window); });
+}
 
 void TLabel::SetCaption(const std::string& Caption) {
+  if (Impl->Form->Later(this, [this, Caption] { SetCaption(Caption); })) return;
   Impl->Text = Widen(Caption);
   BoundsChanged();
 }
 
-std::string TLabel::Caption() const { return Narrow(Impl->Text); }
+std::string TLabel::Caption() const {
+  Impl->Form->Make();
+  return Narrow(Impl->Text);
+}
 
 void TLabel::SetFont(const TFont& Font) {
+  if (Impl->Form->Later(this, [this, Font] { SetFont(Font); })) return;
   if (Impl->Font) ::DeleteObject(Impl->Font);
-  Impl->Font = MakeFont(Font);
+  Impl->Font = MakeFont(Font, Impl->Form->Scale);
   BoundsChanged();
 }
 
 void TLabel::SetTransparent(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetTransparent(On); })) return;
   Impl->Transparent = On;
   Impl->Invalidate();
 }
 
 void TLabel::SetAutoSize(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetAutoSize(On); })) return;
   Impl->AutoSize = On;
   BoundsChanged();
 }
 
 void TLabel::SetWordWrap(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetWordWrap(On); })) return;
   Impl->WordWrap = On;
   BoundsChanged();
 }
 
-void TLabel::SetCursor(TCursor Cursor) { Impl->Cursor = Cursor; }
+void TLabel::SetCursor(TCursor Cursor) {
+  if (Impl->Form->Later(this, [=, this] { SetCursor(Cursor); })) return;
+  Impl->Cursor = Cursor;
+}
 
 void TLabel::BoundsChanged() {
   Impl->Invalidate();
@@ -300,30 +352,42 @@ void TLabel::BoundsChanged() {
 
 // ---- shape ----
 
-TShape::TShape(TForm& Owner) : TControl(Owner, Owner.Widget()) { Impl->Kind = pkShape; }
+TShape::TShape(TForm& Owner) : TControl(Owner, nullptr) {
+  Impl->Kind = pkShape;
+  Impl->Form->WhenMade(this, [this] { W = Join(*Impl, Impl->Form->Window); });
+}
 
 void TShape::SetBrushColor(TColor Color) {
+  if (Impl->Form->Later(this, [=, this] { SetBrushColor(Color); })) return;
   Impl->Brush = Color;
   Impl->Invalidate();
 }
 
 void TShape::SetPenColor(TColor Color) {
+  if (Impl->Form->Later(this, [=, this] { SetPenColor(Color); })) return;
   Impl->Pen = Color;
   Impl->Invalidate();
 }
 
 // ---- button ----
 
-TButton::TButton(TForm& Owner) : TControl(Owner, CreateChild(Owner, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0)) {
+TButton::TButton(TForm& Owner) : TControl(Owner, nullptr) {
   Impl->Kind = pkButton;
-  Owner.Impl->Commands[::GetDlgCtrlID(W)] = [this] {
-    if (OnClick) OnClick();
-  };
+  Impl->Form->WhenMade(this, [this] {
+    W = Join(*Impl, CreateChild(this->Owner, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0));
+    Impl->Form->Commands[::GetDlgCtrlID(W)] = [this] {
+      if (OnClick) OnClick();
+    };
+  });
 }
 
-void TButton::SetCaption(const std::string& Caption) { ::SetWindowTextW(W, Widen(Caption).c_str()); }
+void TButton::SetCaption(const std::string& Caption) {
+  if (Impl->Form->Later(this, [this, Caption] { SetCaption(Caption); })) return;
+  ::SetWindowTextW(W, Widen(Caption).c_str());
+}
 
 void TButton::SetDefault(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetDefault(On); })) return;
   HWND& Default = Owner.Impl->DefaultButton;
   if (On) {
     if (Default && Default != W) ::SendMessageW(Default, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
@@ -344,24 +408,30 @@ constexpr int StatusBarHeight = 19;
 }  // namespace
 
 // Placed by the form rather than by itself, so that it keeps the height it is given.
-TStatusBar::TStatusBar(TForm& Owner)
-    : TControl(Owner, CreateChild(Owner, STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0)) {
+TStatusBar::TStatusBar(TForm& Owner) : TControl(Owner, nullptr) {
   Impl->Kind = pkStatusBar;
   Impl->AlignBottom = true;
   Impl->Bounds = {0, 0, 0, StatusBarHeight};
-  ::SendMessageW(W, SB_SIMPLE, TRUE, 0);
-  Owner.Impl->AlignBottom();
+  Impl->Form->WhenMade(this, [this] {
+    W = Join(*Impl, CreateChild(this->Owner, STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0));
+    ::SendMessageW(W, SB_SIMPLE, TRUE, 0);
+    Impl->Form->AlignBottom();
+  });
 }
 
 void TStatusBar::SetSimpleText(const std::string& Text) {
+  if (Impl->Form->Later(this, [this, Text] { SetSimpleText(Text); })) return;
   Impl->SimpleText = Text;
   ::SendMessageW(W, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Widen(Text).c_str()));
 }
 
-std::string TStatusBar::SimpleText() const { return Impl->SimpleText; }
+std::string TStatusBar::SimpleText() const {
+  Impl->Form->Make();
+  return Impl->SimpleText;
+}
 
 // Along the bottom edge whatever the bounds say: only the height is taken.
-void TStatusBar::BoundsChanged() { Owner.Impl->AlignBottom(); }
+void TStatusBar::BoundsChanged() { Impl->Form->AlignBottom(); }
 
 // ---- main menu ----
 
@@ -369,8 +439,9 @@ TMenuItem::TMenuItem(const std::string& Caption) : Caption(Caption) {}
 TMenuItem::~TMenuItem() = default;
 void TMenuItem::Add(TMenuItem& Item) { Items.push_back(&Item); }
 
-TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
-  TFormCore& F = *Owner.Impl;
+namespace {
+
+void MakeMenuBar(TFormCore& F) {
   if (F.Menu) return;
   F.Menu = ::CreateMenu();
   ::SetMenu(F.Window, F.Menu);
@@ -378,8 +449,19 @@ TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
   F.FitWindow();
 }
 
+}  // namespace
+
+// A menu lives as long as its form, so what waits for the form's window may hold it; its items are read when the
+// menu bar is built.
+TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
+  TFormCore& F = *Owner.Impl;
+  if (F.Later(this, [&F] { MakeMenuBar(F); })) return;
+  MakeMenuBar(F);
+}
+
 void TMainMenu::Add(TMenuItem& Menu) {
   TFormCore& F = *Owner.Impl;
+  if (F.Later(this, [this, &Menu] { Add(Menu); })) return;
   std::function<void(HMENU, TMenuItem&)> Build = [&Build, &F](HMENU Into, TMenuItem& Item) {
     const std::wstring Caption = Widen(Item.Caption);
     if (!Item.Items.empty()) {

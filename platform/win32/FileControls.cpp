@@ -9,31 +9,44 @@
 
 // ---- file list box ----
 
-TFileListBox::TFileListBox(TForm& Owner)
-    : TControl(Owner, CreateChild(Owner, L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                                  WS_EX_CLIENTEDGE)),
-      Folder(CurrentFolder()) {
+TFileListBox::TFileListBox(TForm& Owner) : TControl(Owner, nullptr), Folder(CurrentFolder()) {
   Impl->Kind = pkListBox;
+  Impl->Form->WhenMade(this, [this] {
+    W = Join(*Impl, CreateChild(this->Owner, L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                                WS_EX_CLIENTEDGE));
+  });
 }
 
-void TFileListBox::ShowNames() {
-  ::SendMessageW(W, WM_SETREDRAW, FALSE, 0);
-  ::SendMessageW(W, LB_RESETCONTENT, 0, 0);
+namespace {
+
+void ShowList(HWND List, const std::vector<std::string>& Names) {
+  ::SendMessageW(List, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(List, LB_RESETCONTENT, 0, 0);
   for (const std::string& Name : Names)
-    ::SendMessageW(W, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(Name).c_str()));
-  ::SendMessageW(W, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(W, nullptr, TRUE);
+    ::SendMessageW(List, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(Name).c_str()));
+  ::SendMessageW(List, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(List, nullptr, TRUE);
+}
+
+}  // namespace
+
+void TFileListBox::ShowNames() {
+  // The names as they are now: the list may read other names before it is made.
+  if (Impl->Form->Later(this, [this, Shown = Names] { ShowList(W, Shown); })) return;
+  ShowList(W, Names);
 }
 
 void TFileListBox::SetItemHeight(int Pixels) {
+  if (Impl->Form->Later(this, [=, this] { SetItemHeight(Pixels); })) return;
   Impl->ItemHeight = Pixels;
   ::SendMessageW(W, LB_SETITEMHEIGHT, 0, Pixels * Impl->Form->Scale);
   ::InvalidateRect(W, nullptr, TRUE);
 }
 
-int TFileListBox::ItemIndex() const { return static_cast<int>(::SendMessageW(W, LB_GETCURSEL, 0, 0)); }
+int TFileListBox::ItemIndex() const { return static_cast<int>(::SendMessageW(Widget(), LB_GETCURSEL, 0, 0)); }
 
 void TFileListBox::SetItemIndex(int Index) {
+  if (Impl->Form->Later(this, [=, this] { SetItemIndex(Index); })) return;
   const int Count = static_cast<int>(::SendMessageW(W, LB_GETCOUNT, 0, 0));
   ::SendMessageW(W, LB_SETCURSEL, Index >= 0 && Index < Count ? Index : -1, 0);
 }

@@ -1,7 +1,6 @@
 // The application object, its error box and message loop, and the form: a fixed-size top-level window.
 #include "FormsWin32.h"
 
-#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -30,8 +29,9 @@ int LayoutScale() {
 
 void SetLayoutScale(int Scale) { ChosenScale = std::max(1, Scale); }
 
-HFONT MakeFont(const TFont& Font) {
-  const int Scale = LayoutScale();
+HFONT MakeFont(const TFont& Font) { return MakeFont(Font, LayoutScale()); }
+
+HFONT MakeFont(const TFont& Font, int Scale) {
   // Negative: the character height, as the font's size means it, not the cell's.
   const int Height = Font.PixelHeight > 0 ? -Font.PixelHeight * Scale : -::MulDiv(Font.PointSize, 96 * Scale, 72);
   return ::CreateFontW(Height, 0, 0, 0, Font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -110,11 +110,7 @@ struct TApplication::TImpl {
   bool Terminated = false;
 };
 
-TApplication::TApplication(int&, char**) : Impl(std::make_unique<TImpl>()) {
-  INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-  ::InitCommonControlsEx(&Controls);
-  Application = this;
-}
+TApplication::TApplication(int&, char**) : Impl(std::make_unique<TImpl>()) { Application = this; }
 
 TApplication::~TApplication() {
   // Forms go first, the later ones before the earlier.
@@ -127,9 +123,14 @@ void TApplication::Adopt(TForm* Form) {
   Forms.emplace_back(Form);
   if (!Main) {
     Main = Form;
+    // Shown first, before anything else: its windows are made now, as its FormCreate may well expect.
+    Form->Widget();
   } else {
     // Owned by the main form: above it, out of the taskbar, and gone when it is minimized.
-    ::SetWindowLongPtrW(Form->Widget(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Main->Widget()));
+    TForm* Owner = Main;
+    CoreOf(*Form).WhenMade(nullptr, [Form, Owner] {
+      ::SetWindowLongPtrW(Form->Widget(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Owner->Widget()));
+    });
   }
   Guard([Form] { Form->FormCreate(); });
 }
@@ -383,6 +384,34 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
 
 }  // namespace
 
+// The friend Forms.h names for the layer's reach into a form.
+class TFormWindow {
+ public:
+  static TFormCore& Core(TForm& Form) { return *Form.Impl; }
+};
+
+TFormCore& CoreOf(TForm& Form) { return TFormWindow::Core(Form); }
+
+bool TFormCore::Later(const void* For, std::function<void()> Op) {
+  if (Made) return false;
+  Waiting.emplace_back(For, std::move(Op));
+  return true;
+}
+
+void TFormCore::Make() {
+  if (Made) return;
+  Made = true;
+  // Each runs as it would have at once; whatever it does further to the windows now happens at once too.
+  const auto Ops = std::move(Waiting);
+  Waiting.clear();
+  for (const auto& Op : Ops) Op.second();
+}
+
+void TFormCore::Forget(const void* For) {
+  Waiting.erase(std::remove_if(Waiting.begin(), Waiting.end(), [For](const auto& Op) { return Op.first == For; }),
+                Waiting.end());
+}
+
 TFormCore* TFormCore::Of(HWND Window) {
   if (!Window) return nullptr;
   const HWND Root = ::GetAncestor(Window, GA_ROOT);
@@ -475,48 +504,60 @@ void TFormCore::ReleaseBuffer() {
 TForm::TForm() : Impl(std::make_unique<TImpl>(*this)) {
   RegisterFormClass();
   Impl->Scale = LayoutScale();
-  Impl->Window = ::CreateWindowExW(0, FormClass, L"", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
-                                   ::GetModuleHandleW(nullptr), static_cast<TFormCore*>(Impl.get()));
-  if (!Impl->Window) throw EOutOfResources("Error creating window");
-  Impl->Font = MakeFont(TFont{});
-  Impl->FitWindow();
+  Impl->Font = MakeFont(TFont{}, Impl->Scale);
+  Impl->WhenMade(nullptr, [this] {
+    Impl->Window = ::CreateWindowExW(0, FormClass, L"", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
+                                     ::GetModuleHandleW(nullptr), static_cast<TFormCore*>(Impl.get()));
+    if (!Impl->Window) throw EOutOfResources("Error creating window");
+    Impl->FitWindow();
+  });
 }
 
 TForm::~TForm() {
-  // No message of the window's last moments reaches a form that is half gone.
-  ::SetWindowLongPtrW(Impl->Window, GWLP_USERDATA, 0);
-  // Its menu and child windows go with it.
-  ::DestroyWindow(Impl->Window);
+  if (Impl->Window) {
+    // No message of the window's last moments reaches a form that is half gone.
+    ::SetWindowLongPtrW(Impl->Window, GWLP_USERDATA, 0);
+    // Its menu and child windows go with it.
+    ::DestroyWindow(Impl->Window);
+  }
   Impl->ReleaseBuffer();
   ::DeleteObject(Impl->Font);
 }
 
-void TForm::SetCaption(const std::string& Caption) { ::SetWindowTextW(Impl->Window, Widen(Caption).c_str()); }
+void TForm::SetCaption(const std::string& Caption) {
+  if (Impl->Later(nullptr, [this, Caption] { SetCaption(Caption); })) return;
+  ::SetWindowTextW(Impl->Window, Widen(Caption).c_str());
+}
 
 std::string TForm::Caption() const {
-  std::wstring Text(static_cast<size_t>(::GetWindowTextLengthW(Impl->Window)) + 1, L'\0');
-  Text.resize(static_cast<size_t>(::GetWindowTextW(Impl->Window, Text.data(), static_cast<int>(Text.size()))));
+  const HWND W = Widget();
+  std::wstring Text(static_cast<size_t>(::GetWindowTextLengthW(W)) + 1, L'\0');
+  Text.resize(static_cast<size_t>(::GetWindowTextW(W, Text.data(), static_cast<int>(Text.size()))));
   return Narrow(Text);
 }
 
 void TForm::SetClientSize(int Width, int Height) {
+  if (Impl->Later(nullptr, [=, this] { SetClientSize(Width, Height); })) return;
   Impl->ClientWidth = Width;
   Impl->ClientHeight = Height;
   Impl->FitWindow();
 }
 
 void TForm::SetPosition(int Left, int Top) {
+  if (Impl->Later(nullptr, [=, this] { SetPosition(Left, Top); })) return;
   Impl->Centred = false;
   ::SetWindowPos(Impl->Window, nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetCentred() {
+  if (Impl->Later(nullptr, [this] { SetCentred(); })) return;
   Impl->Centred = true;
   Impl->Centre();
 }
 
 void TForm::SetBorderStyle(TBorderStyle Style) {
+  if (Impl->Later(nullptr, [=, this] { SetBorderStyle(Style); })) return;
   const LONG Visible = ::GetWindowLongW(Impl->Window, GWL_STYLE) & WS_VISIBLE;
   LONG NewStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | Visible;
   if (Style == bsSingleFixed) NewStyle |= WS_MINIMIZEBOX;
@@ -531,20 +572,22 @@ void TForm::SetBorderStyle(TBorderStyle Style) {
 void TForm::SetDoubleBuffered(bool) {}
 
 void TForm::SetColor(bool ButtonFace) {
+  if (Impl->Later(nullptr, [=, this] { SetColor(ButtonFace); })) return;
   Impl->ButtonFace = ButtonFace;
   ::InvalidateRect(Impl->Window, nullptr, FALSE);
 }
 
 void TForm::SetFont(const TFont& Font) {
+  if (Impl->Later(nullptr, [=, this] { SetFont(Font); })) return;
   const HFONT Old = Impl->Font;
-  Impl->Font = MakeFont(Font);
+  Impl->Font = MakeFont(Font, Impl->Scale);
   for (TPiece* P : Impl->Pieces) FontChanged(*P);
   ::DeleteObject(Old);
   ::InvalidateRect(Impl->Window, nullptr, FALSE);
 }
 
 void TForm::Show() {
-  const HWND W = Impl->Window;
+  const HWND W = Widget();
   const bool WasVisible = ::IsWindowVisible(W);
   if (!WasVisible) {
     Impl->Closing = false;
@@ -556,9 +599,13 @@ void TForm::Show() {
   if (!WasVisible) Deliver([this] { FormShow(); });
 }
 
-void TForm::Hide() { ::ShowWindow(Impl->Window, SW_HIDE); }
-void TForm::Close() { ::SendMessageW(Impl->Window, WM_CLOSE, 0, 0); }
-bool TForm::Visible() const { return ::IsWindowVisible(Impl->Window); }
+// A form whose window is not made yet is hidden, and nothing of it needs painting.
+void TForm::Hide() {
+  if (Impl->Made) ::ShowWindow(Impl->Window, SW_HIDE);
+}
+
+void TForm::Close() { ::SendMessageW(Widget(), WM_CLOSE, 0, 0); }
+bool TForm::Visible() const { return Impl->Made && ::IsWindowVisible(Impl->Window); }
 
 namespace {
 
@@ -576,7 +623,7 @@ BOOL CALLBACK CollectEnabled(HWND W, LPARAM Into) {
 }  // namespace
 
 void TForm::ShowModal() {
-  const HWND W = Impl->Window;
+  const HWND W = Widget();
   if (::IsWindowVisible(W) || Impl->Modal) throw std::logic_error("Cannot make a visible window modal");
   const HWND Before = ::GetActiveWindow();
   // Every other window of the program waits while this one is shown.
@@ -613,8 +660,14 @@ void TForm::ShowModal() {
   }
 }
 
-void TForm::Invalidate() { ::InvalidateRect(Impl->Window, nullptr, FALSE); }
+void TForm::Invalidate() {
+  if (Impl->Made) ::InvalidateRect(Impl->Window, nullptr, FALSE);
+}
 
-TNativeWindow TForm::Widget() const { return Impl->Window; }
+TNativeWindow TForm::Widget() const {
+  Impl->Make();
+  return Impl->Window;
+}
+
 // The form's own window holds the controls: its client area is the client area.
-TNativeWindow TForm::ClientWidget() const { return Impl->Window; }
+TNativeWindow TForm::ClientWidget() const { return Widget(); }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Runs a handler for a window procedure: whatever it throws ends in the error box. If the error box itself
@@ -26,7 +27,8 @@ int LayoutScaleFor(int Dpi);
 // 144 dpi screen on one of 96 dpi.
 void SetLayoutScale(int Scale);
 
-// A font for the layer's windows at the current scale; the caller deletes it.
+// A font for the layer's windows at a scale (the current one when none is given); the caller deletes it.
+HFONT MakeFont(const TFont& Font, int Scale);
 HFONT MakeFont(const TFont& Font);
 
 // One message through the layer's own dialog keys (Tab, Shift+Tab, Enter), then TranslateMessage and
@@ -79,10 +81,25 @@ struct TPiece {
   void Place() const;
 };
 
-// A form's window and what its window procedure needs.
+// A form's window and what its window procedure needs. Its window, and its controls', are made when it first shows,
+// when one of them is asked for, or at once for the main form: a form a program keeps hidden at start (the game's
+// level chooser) costs no window of the system's until then. What the layer would do to them meanwhile waits, in
+// order, and runs when they are made, so that they end as they would have had they been made at once.
 struct TFormCore {
   explicit TFormCore(TForm& Form) : Form(Form) {}
   TForm& Form;
+  bool Made = false;
+  std::vector<std::pair<const void*, std::function<void()>>> Waiting;  // with the control or menu it is for
+  // Runs Op now when the windows are made; otherwise keeps it for when they are and returns true.
+  bool Later(const void* For, std::function<void()> Op);
+  // Runs Op now when they are made, else when they are.
+  void WhenMade(const void* For, std::function<void()> Op) {
+    if (!Later(For, Op)) Op();
+  }
+  void Make();
+  // For (a control that goes) no longer has anything waiting.
+  void Forget(const void* For);
+
   HWND Window = nullptr;
   HMENU Menu = nullptr;
   HFONT Font = nullptr;             // owned; the controls' font unless they have their own
@@ -127,10 +144,18 @@ struct TForm::TImpl : TFormCore {
   using TFormCore::TFormCore;
 };
 
+// The layer's part of any form, for the layer's own code that is no friend of TForm.
+TFormCore& CoreOf(TForm& Form);
+
 struct TControl::TImpl : TPiece {};
 
-// A child window of the layer's, with a WM_COMMAND id of its own, on the form's client area.
+// A child window of the layer's, with a WM_COMMAND id of its own, on the form's client area. The first loads the
+// common controls, which no window of the main form of the game needs: not at start, then.
 HWND CreateChild(TForm& Owner, const wchar_t* Class, DWORD Style, DWORD ExStyle);
+// Makes Window the piece's, takes the piece into its form's pieces and returns the window: the form's own for a
+// windowless piece, else a child window. Each control's constructor asks its form to do this when the form's windows
+// are made (TFormCore::WhenMade).
+HWND Join(TPiece& Piece, HWND Window);
 // WM_COMMAND ids for buttons and menu items, the same for no two of them.
 int NewCommandId();
 

@@ -165,6 +165,24 @@ TEST_F(Form, ModalShowingEndsEveryWayItClosesAndFormCloseRunsEachTime) {
   EXPECT_TRUE(Shown.Boxes.empty());
 }
 
+// A form makes its windows when it first shows, so that one a program keeps hidden at start (the game's chooser) costs
+// no window of the system's until then; what was set before shows as set.
+TEST_F(Form, AFormMakesItsWindowsWhenItFirstShows) {
+  TForm F;
+  F.SetCaption("Later");
+  TButton Ok(F);
+  Ok.SetCaption("Ok");
+  Ok.SetDefault(true);
+  EXPECT_EQ(::FindWindowW(L"CoilForm", L"Later"), nullptr);
+  ShowActive(F);
+  EXPECT_EQ(::FindWindowW(L"CoilForm", L"Later"), F.Widget());
+  EXPECT_EQ(::GetParent(Ok.Widget()), F.Widget());
+  wchar_t Text[8] = {};
+  ::GetWindowTextW(Ok.Widget(), Text, 8);
+  EXPECT_STREQ(Text, L"Ok");
+  EXPECT_EQ(::GetWindowLongW(Ok.Widget(), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+}
+
 TEST_F(Form, ClosingTheMainFormEndsRunWhileOtherFormsStayOpen) {
   TForm Other;
   Other.Show();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -140,6 +141,25 @@ TEST_F(Form, ModalShowingEndsEveryWayItClosesAndFormCloseRunsEachTime) {
     EXPECT_EQ(F.Closes, Round) << W.Way;
   }
   EXPECT_TRUE(Shown.Boxes.empty());
+}
+
+// A form makes its widgets when it first shows, so that one a program keeps hidden at start (the game's chooser) costs
+// nothing of Qt's until then; what was set before shows as set.
+TEST_F(Form, AFormMakesItsWidgetsWhenItFirstShows) {
+  const auto Widgets = QApplication::allWidgets().size();
+  TForm F;
+  F.SetCaption("Later");
+  TButton Ok(F);
+  Ok.SetCaption("Ok");
+  Ok.SetBounds(16, 152, 75, 25);
+  Ok.SetDefault(true);
+  EXPECT_EQ(QApplication::allWidgets().size(), Widgets);
+  ShowActive(F);
+  EXPECT_EQ(F.Widget()->windowTitle(), "Later");
+  const auto* Button = static_cast<QPushButton*>(Ok.Widget());
+  EXPECT_EQ(Button->text(), "Ok");
+  EXPECT_EQ(Button->geometry(), QRect(16, 152, 75, 25));
+  EXPECT_TRUE(Button->isDefault());
 }
 
 TEST_F(Form, ClosingTheMainFormEndsRunWhileOtherFormsStayOpen) {
