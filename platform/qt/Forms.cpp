@@ -276,26 +276,6 @@ void TFormWindow::closeEvent(QCloseEvent* E) {
 
 TFormCore& CoreOf(TForm& Form) { return TFormWindow::Core(Form); }
 
-bool TFormCore::Later(const void* For, std::function<void()> Op) {
-  if (Made) return false;
-  Waiting.emplace_back(For, std::move(Op));
-  return true;
-}
-
-void TFormCore::Make() {
-  if (Made) return;
-  Made = true;
-  // Each runs as it would have at once; whatever it does further to the widgets now happens at once too.
-  const auto Ops = std::move(Waiting);
-  Waiting.clear();
-  for (const auto& Op : Ops) Op.second();
-}
-
-void TFormCore::Forget(const void* For) {
-  Waiting.erase(std::remove_if(Waiting.begin(), Waiting.end(), [For](const auto& Op) { return Op.first == For; }),
-                Waiting.end());
-}
-
 void TFormCore::AlignBottom() {
   for (QWidget* W : BottomAligned) W->setGeometry(0, Client->height() - W->height(), Client->width(), W->height());
 }

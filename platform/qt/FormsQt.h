@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "WindowsToCome.h"
 
 class QEventLoop;
 class QMenuBar;
@@ -38,20 +39,9 @@ QString QtNameFilters(const std::string& Filter);
 // one of them is asked for, or at once for the main form: a form a program keeps hidden at start (the game's level
 // chooser) costs nothing of Qt's until then. What the layer would do to them meanwhile waits, in order, and runs when
 // they are made, so that they end as they would have had they been made at once.
-struct TFormCore {
+struct TFormCore : TWindowsToCome {
   explicit TFormCore(TForm& Form) : Form(Form) {}
   TForm& Form;
-  bool Made = false;
-  std::vector<std::pair<const void*, std::function<void()>>> Waiting;  // with the control or menu it is for
-  // Runs Op now when the widgets are made; otherwise keeps it for when they are and returns true.
-  bool Later(const void* For, std::function<void()> Op);
-  // Runs Op now when they are made, else when they are.
-  void WhenMade(const void* For, std::function<void()> Op) {
-    if (!Later(For, Op)) Op();
-  }
-  void Make();
-  // For (a control that goes) no longer has anything waiting.
-  void Forget(const void* For);
 
   QWidget* Window = nullptr;  // the top-level widget; owns everything below
   QWidget* Client = nullptr;  // the client area: parent of every control

@@ -486,34 +486,32 @@ bool TSaveDialog::Execute() {
 
 // ---- events from the page ----
 
+namespace {
+
+// A label, button or menu item clicked; what the click saved goes to the browser's storage.
+template <class T>
+void Clicked(T* Control) {
+  Application->Guard([Control] {
+    if (Control->OnClick) Control->OnClick();
+  });
+  PersistLevels();
+}
+
+}  // namespace
+
 extern "C" EMSCRIPTEN_KEEPALIVE void CoilEvent(int Kind, void* Target, int A, int B, int C, int D) {
   if (Ended) return;
   ++EventDepth;
   switch (Kind) {
-    case EvLabelClick: {
-      auto* Label = static_cast<TLabel*>(Target);
-      Application->Guard([Label] {
-        if (Label->OnClick) Label->OnClick();
-      });
-      PersistLevels();
+    case EvLabelClick:
+      Clicked(static_cast<TLabel*>(Target));
       break;
-    }
-    case EvButtonClick: {
-      auto* Button = static_cast<TButton*>(Target);
-      Application->Guard([Button] {
-        if (Button->OnClick) Button->OnClick();
-      });
-      PersistLevels();
+    case EvButtonClick:
+      Clicked(static_cast<TButton*>(Target));
       break;
-    }
-    case EvMenuClick: {
-      auto* Item = static_cast<TMenuItem*>(Target);
-      Application->Guard([Item] {
-        if (Item->OnClick) Item->OnClick();
-      });
-      PersistLevels();
+    case EvMenuClick:
+      Clicked(static_cast<TMenuItem*>(Target));
       break;
-    }
     case EvMouseDown: {
       auto* Image = static_cast<TImage*>(Target);
       const TMouseButton Button = A == 0 ? mbLeft : A == 1 ? mbRight : A == 2 ? mbMiddle : mbOther;

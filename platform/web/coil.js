@@ -276,10 +276,9 @@ var Coil = (function () {
 
   function setFont(h, name, px, pt, bold) {
     const c = el(h);
-    const target = c.coilClient ? c : c;
-    target.style.fontFamily = '"' + name + '", ' + (name === 'Comic Sans MS' ? '"Comic Neue", ' : '') + 'sans-serif';
-    target.style.fontSize = px > 0 ? px + 'px' : pt + 'pt';
-    target.style.fontWeight = bold ? 'bold' : 'normal';
+    c.style.fontFamily = '"' + name + '", ' + (name === 'Comic Sans MS' ? '"Comic Neue", ' : '') + 'sans-serif';
+    c.style.fontSize = px > 0 ? px + 'px' : pt + 'pt';
+    c.style.fontWeight = bold ? 'bold' : 'normal';
   }
 
   function setDefault(formH, h, on) {
@@ -968,7 +967,6 @@ var Coil = (function () {
     errorBox, question, fileDialog,
     refreshLevels: () => Store.refresh(),
     persistLevels: () => Store.persist(),
-    LevelsFolder,
   };
 })();
 

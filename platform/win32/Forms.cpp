@@ -392,26 +392,6 @@ class TFormWindow {
 
 TFormCore& CoreOf(TForm& Form) { return TFormWindow::Core(Form); }
 
-bool TFormCore::Later(const void* For, std::function<void()> Op) {
-  if (Made) return false;
-  Waiting.emplace_back(For, std::move(Op));
-  return true;
-}
-
-void TFormCore::Make() {
-  if (Made) return;
-  Made = true;
-  // Each runs as it would have at once; whatever it does further to the windows now happens at once too.
-  const auto Ops = std::move(Waiting);
-  Waiting.clear();
-  for (const auto& Op : Ops) Op.second();
-}
-
-void TFormCore::Forget(const void* For) {
-  Waiting.erase(std::remove_if(Waiting.begin(), Waiting.end(), [For](const auto& Op) { return Op.first == For; }),
-                Waiting.end());
-}
-
 TFormCore* TFormCore::Of(HWND Window) {
   if (!Window) return nullptr;
   const HWND Root = ::GetAncestor(Window, GA_ROOT);

@@ -3,6 +3,7 @@
 
 // Forms.h comes before windows.h, whose VK_ macros would otherwise rewrite its key constants.
 #include "Forms.h"
+#include "WindowsToCome.h"
 
 #include <windows.h>
 
@@ -85,20 +86,9 @@ struct TPiece {
 // when one of them is asked for, or at once for the main form: a form a program keeps hidden at start (the game's
 // level chooser) costs no window of the system's until then. What the layer would do to them meanwhile waits, in
 // order, and runs when they are made, so that they end as they would have had they been made at once.
-struct TFormCore {
+struct TFormCore : TWindowsToCome {
   explicit TFormCore(TForm& Form) : Form(Form) {}
   TForm& Form;
-  bool Made = false;
-  std::vector<std::pair<const void*, std::function<void()>>> Waiting;  // with the control or menu it is for
-  // Runs Op now when the windows are made; otherwise keeps it for when they are and returns true.
-  bool Later(const void* For, std::function<void()> Op);
-  // Runs Op now when they are made, else when they are.
-  void WhenMade(const void* For, std::function<void()> Op) {
-    if (!Later(For, Op)) Op();
-  }
-  void Make();
-  // For (a control that goes) no longer has anything waiting.
-  void Forget(const void* For);
 
   HWND Window = nullptr;
   HMENU Menu = nullptr;
