@@ -218,6 +218,9 @@ struct TMouseForm : TForm {
   TImage Image{*this};
   std::vector<std::tuple<TMouseButton, int, int>> Presses;
   TMouseForm() {
+    // A place of its own, away from the screen's edges. Left to the system, where it lands depends on the tests run
+    // before it (by itself: the top left corner), and there a press off its left side is held to the screen's edge.
+    SetPosition(200, 200);
     SetClientSize(200, 150);
     Image.SetBounds(20, 10, 100, 100);
     Image.OnMouseDown = [this](TMouseButton B, TShiftState, int X, int Y) { Presses.emplace_back(B, X, Y); };
