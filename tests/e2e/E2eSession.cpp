@@ -103,13 +103,19 @@ TSession::TSession(EKind Kind, const fs::path& Work, const fs::path& Home)
   if (Kind == EKind::Windows) {
     // Without a window manager Wine waits two seconds for one at every window that closes. No frame border
     // (--bw 0): with evilwm's default 1-pixel border Wine places every pointer event one pixel off, so a press on
-    // a cell's last pixel lands in the next cell.
+    // a cell's last pixel lands in the next cell. The X server's built-in font: evilwm's own ("variable") is in no
+    // package the tests install, and without a font it does not start.
     TProcess::TOptions Options;
-    Options.Argv = {"/usr/bin/evilwm", "--bw", "0"};
+    Options.Argv = {"/usr/bin/evilwm", "--bw", "0", "--fn", "fixed"};
     Options.Env = {{"DISPLAY", Server->Name()}};
     Options.Log = Work / "wm.log";
     WindowManager = std::make_unique<TProcess>(Options);
-    Require(WaitUntil([&] { return Display->HasWindowManager(); }, Ms(5000)), "evilwm manages the screen");
+    if (!WaitUntil([&] { return Display->HasWindowManager(); }, Ms(5000))) {
+      std::ifstream Log(Options.Log);
+      std::stringstream Said;
+      Said << Log.rdbuf();
+      throw std::runtime_error("evilwm does not manage the screen; it said: " + Said.str());
+    }
   }
 }
 
