@@ -365,8 +365,7 @@ void TMenuItem::Add(TMenuItem& Item) { Items.push_back(&Item); }
 // A menu lives as long as its form, so what waits for the form's widgets may hold it.
 TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
   TFormCore& I = *Owner.Impl;
-  if (I.Later(this, [&I] { MakeMenuBar(I); })) return;
-  MakeMenuBar(I);
+  I.WhenMade(this, [&I] { MakeMenuBar(I); });
 }
 
 void TMainMenu::Add(TMenuItem& Menu) {

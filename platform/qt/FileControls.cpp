@@ -41,17 +41,19 @@ TFileListBox::TFileListBox(TForm& Owner) : TControl(Owner, nullptr), Folder(Curr
   Impl->Form->WhenMade(this, [this] { W = Attach(*Impl->Form, new TListWidget); });
 }
 
-void TFileListBox::ShowNames() {
-  // The names as they are now: the list may read other names before it is made.
-  if (Impl->Form->Later(this, [this, Shown = Names] {
-        TListWidget& List = ListOf(W);
-        List.clear();
-        for (const std::string& Name : Shown) List.addItem(ToQFileName(Name));
-      }))
-    return;
-  TListWidget& List = ListOf(W);
+namespace {
+
+void ShowList(TListWidget& List, const std::vector<std::string>& Names) {
   List.clear();
   for (const std::string& Name : Names) List.addItem(ToQFileName(Name));
+}
+
+}  // namespace
+
+void TFileListBox::ShowNames() {
+  // The names as they are now: the list may read other names before it is made.
+  if (Impl->Form->Later(this, [this, Shown = Names] { ShowList(ListOf(W), Shown); })) return;
+  ShowList(ListOf(W), Names);
 }
 
 void TFileListBox::SetItemHeight(int Pixels) {

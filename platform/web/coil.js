@@ -96,7 +96,6 @@ var Coil = (function () {
     canvas.getContext('2d').putImageData(canvas.coilPicture, 0, 0);
   }
 
-
   // ---- the page and its scale ----
 
   // The forms at their own pixel size, scaled as a whole to fit the window: by whole device pixels when that

@@ -455,8 +455,7 @@ void MakeMenuBar(TFormCore& F) {
 // menu bar is built.
 TMainMenu::TMainMenu(TForm& Owner) : Owner(Owner) {
   TFormCore& F = *Owner.Impl;
-  if (F.Later(this, [&F] { MakeMenuBar(F); })) return;
-  MakeMenuBar(F);
+  F.WhenMade(this, [&F] { MakeMenuBar(F); });
 }
 
 void TMainMenu::Add(TMenuItem& Menu) {

@@ -110,12 +110,7 @@ TSession::TSession(EKind Kind, const fs::path& Work, const fs::path& Home)
     Options.Env = {{"DISPLAY", Server->Name()}};
     Options.Log = Work / "wm.log";
     WindowManager = std::make_unique<TProcess>(Options);
-    if (!WaitUntil([&] { return Display->HasWindowManager(); }, Ms(5000))) {
-      std::ifstream Log(Options.Log);
-      std::stringstream Said;
-      Said << Log.rdbuf();
-      throw std::runtime_error("evilwm does not manage the screen; it said: " + Said.str());
-    }
+    Require(WaitUntil([&] { return Display->HasWindowManager(); }, Ms(5000)), "evilwm manages the screen\n" + Logs());
   }
 }
 
