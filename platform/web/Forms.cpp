@@ -16,6 +16,8 @@ TApplication* Application = nullptr;
 
 // The program's name, compiled into each program (coil_add_program).
 extern const char* const CoilProgramName;
+// A level in the page's address is offered before the program reads its Levels folder (LevelLinkPage.cpp).
+void OfferLinkedLevel();
 
 // ---- the page side ----
 
@@ -126,7 +128,10 @@ class TFormWindow {
 
 struct TApplication::TImpl {};
 
-TApplication::TApplication(int&, char**) : Impl(std::make_unique<TImpl>()) { Application = this; }
+TApplication::TApplication(int&, char**) : Impl(std::make_unique<TImpl>()) {
+  Application = this;
+  Guard(OfferLinkedLevel);
+}
 
 TApplication::~TApplication() {
   while (!Forms.empty()) Forms.pop_back();

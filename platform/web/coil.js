@@ -966,6 +966,9 @@ var Coil = (function () {
     errorBox, question, fileDialog,
     refreshLevels: () => Store.refresh(),
     persistLevels: () => Store.persist(),
+    // For the page's own tools beside the program (link.js): the levels, and whether a box or a wait holds the page.
+    levelNames,
+    busy: () => Waiting > 0 || Modal.length > 0,
   };
 })();
 

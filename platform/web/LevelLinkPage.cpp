@@ -1,0 +1,137 @@
+// Levels that travel as links: a link's level offered on the page (link.js) before the program reads its Levels
+// folder and written there with SaveLevel as every save is, and the link the editor's page makes of a level there.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Forms.h"
+#include "LevelGrid.h"
+#include "LevelLink.h"
+
+EM_JS(char*, coil_link_fragment, (), {
+  const f = CoilLink.fragment();
+  return f === null ? 0 : allocateUTF8(f);
+});
+EM_JS(void, coil_link_offer, (const char* Name, const char* Free),
+      { CoilLink.track(CoilLink.offer(UTF8ToString(Name), UTF8ToString(Free))); });
+EM_JS(void, coil_link_persist, (), { CoilLink.track(Coil.persistLevels()); });
+EM_JS(int, coil_link_result, (), { return CoilLink.result(); });
+EM_JS(void, coil_link_answered, (const char* Text), { CoilLink.answered(UTF8ToString(Text)); });
+
+// What the player answers to an offer (link.js gives the same numbers).
+enum { OfferNotNow, OfferAdd, OfferReplace, OfferAddAsFree };
+
+namespace {
+
+const std::string LevelsFolder = "/coilrun/Levels/";
+// A link that names no level is offered under this name.
+const std::string UnnamedLevel = "level from a link";
+
+bool FileExists(const std::string& Path) {
+  struct stat St;
+  return ::stat(Path.c_str(), &St) == 0;
+}
+
+// Whether the file at Path holds Grid's cells. A file too short to be a level holds another one.
+bool Holds(const std::string& Path, const TLevelGrid& Grid) {
+  TLevelGrid There{};
+  try {
+    LoadLevel(Path, There);
+  } catch (const EInOutError& E) {
+    if (E.ErrorCode() == ioReadBeyondEnd) return false;
+    throw;
+  }
+  return There == Grid;
+}
+
+void Answer(const std::string& Text) { coil_link_answered(Text.c_str()); }
+
+// The page's answer to what it was last asked. The program is in main here, which ends by leaving the runtime alive:
+// resumed from an awaited promise, that end would reach the page as an uncaught error; resumed by a sleep's timer,
+// it is the quiet end it always is.
+int PageAnswer() {
+  int Result;
+  while ((Result = coil_link_result()) < 0) emscripten_sleep(10);
+  return Result;
+}
+
+}  // namespace
+
+// Called once at start-up, before any form is made: the page holds the program there while it asks.
+void OfferLinkedLevel() {
+  char* Raw = coil_link_fragment();
+  if (!Raw) return;
+  const std::string Fragment = Raw;
+  std::free(Raw);
+  TLevelLink Link;
+  try {
+    if (!ReadLevelLink(Fragment, Link)) return;
+  } catch (const ELevelLink& E) {
+    Answer(std::string("This link holds no level: ") + E.what() + ". Nothing was added to your levels.");
+    return;
+  }
+  const std::string Name = Link.Name.empty() ? UnnamedLevel : Link.Name;
+  const std::string Path = LevelsFolder + Name + ".dat";
+  std::string Free;
+  if (FileExists(Path)) {
+    if (Holds(Path, Link.Grid)) {
+      Answer(Name + ".dat is in your levels already.");
+      return;
+    }
+    for (int N = 2; Free.empty(); ++N) {
+      const std::string Candidate = NumberedLevelName(Name, N);
+      if (!FileExists(LevelsFolder + Candidate + ".dat")) Free = Candidate;
+    }
+  }
+  coil_link_offer(Name.c_str(), Free.c_str());
+  const int Choice = PageAnswer();
+  if (Choice == OfferNotNow) {
+    Answer("");
+    return;
+  }
+  const std::string Added = Choice == OfferAddAsFree ? Free : Name;
+  SaveLevel(LevelsFolder + Added + ".dat", Link.Grid);
+  // As after every save: to the browser's storage, and if it refuses, the level is not kept and the box says so.
+  coil_link_persist();
+  if (const int Refused = PageAnswer()) {
+    Answer("");
+    throw InOutError(Refused == 1 ? ioDiskFull : ioAccessDenied);
+  }
+  Answer(Added + ".dat is added to your levels.");
+}
+
+namespace {
+std::string LinkText;
+}
+
+// The link's fragment for the level FileName in the Levels folder: 0 and the fragment, 1 and why the level cannot
+// be a link, or 2 and the error box's text when the file cannot be read. The text is LevelLinkText's until the
+// next call.
+extern "C" EMSCRIPTEN_KEEPALIVE int CoilLevelLink(const char* FileName) {
+  std::string Name = FileName;
+  TLevelGrid Grid{};
+  try {
+    LoadLevel(LevelsFolder + Name, Grid);
+  } catch (const EInOutError& E) {
+    LinkText = ErrorBoxText(E.what());
+    return 2;
+  }
+  // The Levels folder lists .dat in any case; the level's name is what comes before it.
+  if (Name.size() >= 4) {
+    std::string Tail = Name.substr(Name.size() - 4);
+    for (char& C : Tail) C = static_cast<char>(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
+    if (Tail == ".dat") Name.resize(Name.size() - 4);
+  }
+  try {
+    // A name that would not be a file name somewhere is left out: the player who opens the link names it.
+    LinkText = LevelLinkFragment(Grid, IsLevelName(Name) ? Name : "");
+  } catch (const ELevelLink& E) {
+    LinkText = E.what();
+    return 1;
+  }
+  return 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* CoilLevelLinkText() { return LinkText.c_str(); }
