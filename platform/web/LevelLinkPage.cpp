@@ -92,7 +92,13 @@ void OfferLinkedLevel() {
     return;
   }
   const std::string Added = Choice == OfferAddAsFree ? Free : Name;
-  SaveLevel(LevelsFolder + Added + ".dat", Link.Grid);
+  // Answered either way: a failure is the error box's to tell, and a reload does not ask again.
+  try {
+    SaveLevel(LevelsFolder + Added + ".dat", Link.Grid);
+  } catch (const EInOutError&) {
+    Answer("");
+    throw;
+  }
   // As after every save: to the browser's storage, and if it refuses, the level is not kept and the box says so.
   coil_link_persist();
   if (const int Refused = PageAnswer()) {

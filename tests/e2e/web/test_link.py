@@ -136,13 +136,21 @@ class LevelLink(WebTest):
         chooser = self.open_chooser()
         self.assertEqual([n for n, _ in self.items(chooser)], self.shipped_levels() + ['maze-2.dat', 'maze.dat'])
 
-    def test_a_link_without_a_name_and_the_editors_page_take_it_too(self):
+    def test_a_link_without_a_name_and_on_the_page_open_already(self):
         self.open_link(self.site.url + 'coilwork.html#level=' + DIAGONAL_CODE)
         text, buttons = self.offer()
         self.assertEqual(text, 'This link brings a level: level from a link.')
         buttons['Add level from a link to your levels'].click()
         self.wait_form('EditorForm')
         self.assertEqual(self.stored_level('level from a link.dat'), level_bytes(DIAGONAL))
+        # A link opened on the page that is open already changes only its fragment: the level is offered all the same.
+        self.driver.get(self.site.url + 'coilwork.html#level=' + EMPTY_CODE + '&name=blank')
+        text, buttons = self.offer()
+        self.assertEqual(text, 'This link brings a level: blank.')
+        buttons['Not now'].click()
+        self.wait_form('EditorForm')
+        self.assertEqual(self.fragment(), '')
+        self.assertEqual(self.stored_names(), ['level from a link.dat'])
 
     def test_a_level_with_other_cells_points_to_download(self):
         self.open_editor()
