@@ -18,7 +18,7 @@ EM_JS(void, coil_link_offer, (const char* Name, const char* Free),
       { CoilLink.track(CoilLink.offer(UTF8ToString(Name), UTF8ToString(Free))); });
 EM_JS(void, coil_link_persist, (), { CoilLink.track(Coil.persistLevels()); });
 EM_JS(int, coil_link_result, (), { return CoilLink.result(); });
-EM_JS(void, coil_link_answered, (const char* Text), { CoilLink.answered(UTF8ToString(Text)); });
+EM_JS(void, coil_link_answered, (const char* Text, int Refused), { CoilLink.answered(UTF8ToString(Text), Refused); });
 
 // What the player answers to an offer (link.js gives the same numbers).
 enum { OfferNotNow, OfferAdd, OfferReplace, OfferAddAsFree };
@@ -46,7 +46,7 @@ bool Holds(const std::string& Path, const TLevelGrid& Grid) {
   return There == Grid;
 }
 
-void Answer(const std::string& Text) { coil_link_answered(Text.c_str()); }
+void Answer(const std::string& Text, bool Refused = false) { coil_link_answered(Text.c_str(), Refused); }
 
 // The page's answer to what it was last asked. The program is in main here, which ends by leaving the runtime alive:
 // resumed from an awaited promise, that end would reach the page as an uncaught error; resumed by a sleep's timer,
@@ -69,7 +69,7 @@ void OfferLinkedLevel() {
   try {
     if (!ReadLevelLink(Fragment, Link)) return;
   } catch (const ELevelLink& E) {
-    Answer(std::string("This link holds no level: ") + E.what() + ". Nothing was added to your levels.");
+    Answer(std::string("This link holds no level: ") + E.what() + ". Nothing was added to your levels.", true);
     return;
   }
   const std::string Name = Link.Name.empty() ? UnnamedLevel : Link.Name;

@@ -62,9 +62,11 @@ var CoilLink = (function () {
   }
 
   // Once answered, the address no longer holds the link, so that a reload does not offer it again.
-  function answered(text) {
+  function answered(text, refused) {
     const panel = document.getElementById('coil-link');
     if (panel) { panel.hidden = true; panel.textContent = ''; }
+    const notice = document.getElementById('coil-notice');
+    if (notice) notice.classList.toggle('coil-link-refused', !!refused);
     if (text) Coil.notice(text);
     history.replaceState(history.state, '', location.pathname + location.search);
   }

@@ -173,6 +173,7 @@ class LevelLink(WebTest):
                 self.open_link(self.site.url + 'coilrun.html#' + fragment)
                 self.wait_form('Snake')
                 self.assertEqual(self.notice(), 'This link holds no level: ' + why + '. Nothing was added to your levels.')
+                self.assertTrue(self.js('return document.getElementById("coil-notice").classList.contains("coil-link-refused")'))
                 self.assertTrue(self.js('return document.getElementById("coil-link").hidden'))
                 self.assertEqual(self.fragment(), '')
                 self.assertEqual(self.stored_names(), [])
