@@ -213,7 +213,17 @@ TCursor CursorAt(TForm& Form, int X, int Y) {
   return ::GetCursor() == Hand ? crHandPoint : crDefault;
 }
 
-TShot ScreenShot(TForm& Form) { return ScreenShot(Form.Widget()); }
+TShot ScreenShot(TForm& Form) {
+  // A layout pixel is a square of Scale device pixels; its top left one stands for it.
+  const int Scale = LayoutScale();
+  const TShot Device = ScreenShot(Form.Widget());
+  TShot Shot;
+  Shot.Width = Device.Width / Scale;
+  Shot.Height = Device.Height / Scale;
+  for (int Y = 0; Y < Shot.Height; ++Y)
+    for (int X = 0; X < Shot.Width; ++X) Shot.Pixels.push_back(Device.At(X * Scale, Y * Scale));
+  return Shot;
+}
 
 uint32_t ButtonFace() {
   const COLORREF C = ::GetSysColor(COLOR_BTNFACE);
