@@ -8,7 +8,7 @@ namespace {
 
 using Form = LayerTest;
 
-constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_F1 = 112, VK_F12 = 123;
+constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_NUMPAD0 = 96, VK_F1 = 112, VK_F12 = 123, VK_OEM_PLUS = 187;
 
 struct TKeyForm : TForm {
   std::vector<std::pair<int, bool>> Keys;  // code, Shift
@@ -30,7 +30,8 @@ TEST_F(Form, EveryKeyButTabReachesKeyDownAsAVirtualKey) {
       {{VK_ESCAPE}, VK_ESCAPE, false}, {{'A'}, 'A', false},
       {{'Z'}, 'Z', false},             {{'7'}, '7', false},
       {{VK_F1}, VK_F1, false},         {{VK_F12}, VK_F12, false},
-      {{VK_SHIFT}, VK_SHIFT, true},    // a modifier alone
+      {{VK_NUMPAD0}, VK_NUMPAD0, false}, {{VK_OEM_PLUS}, VK_OEM_PLUS, false},
+      {{VK_SHIFT}, VK_SHIFT, true},    {{VK_CONTROL}, VK_CONTROL, false},  // a modifier alone
       {{VK_SHIFT, '1'}, '1', true},    {{VK_CONTROL, VK_TAB}, VK_TAB, false},  // with Ctrl it moves no focus
   };
   for (const auto& C : Cases) {

@@ -50,7 +50,8 @@ bool IsActive(TForm& Form) { return Form.Widget()->isActiveWindow(); }
 
 namespace {
 
-constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_F1 = 112, VK_F24 = 135;
+constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_NUMPAD0 = 96, VK_NUMPAD9 = 105, VK_F1 = 112,
+              VK_F24 = 135;
 
 Qt::KeyboardModifier ModifierOf(int Key) {
   switch (Key) {
@@ -77,10 +78,25 @@ Qt::Key QtKeyOf(int Key, Qt::KeyboardModifiers Held) {
     case VK_MENU: return Qt::Key_Alt;
   }
   if (Key >= VK_F1 && Key <= VK_F24) return Qt::Key(Qt::Key_F1 + (Key - VK_F1));
+  if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return Qt::Key(Qt::Key_0 + (Key - VK_NUMPAD0));
+  // The punctuation keys, each with the character it gives alone and with Shift.
+  static const struct {
+    int Code;
+    char Alone, Shifted;
+  } Punctuation[] = {{186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'}, {189, '-', '_'}, {190, '.', '>'},
+                     {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'}, {220, '\\', '|'}, {221, ']', '}'},
+                     {222, '\'', '"'}};
+  for (const auto& P : Punctuation)
+    if (P.Code == Key) return Qt::Key(Held.testFlag(Qt::ShiftModifier) ? P.Shifted : P.Alone);
   if (Key >= '0' && Key <= '9' && Held.testFlag(Qt::ShiftModifier)) return Qt::Key(")!@#$%^&*("[Key - '0']);
   if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return Qt::Key(Key);
   ADD_FAILURE() << "no Qt key for virtual key " << Key;
   return Qt::Key_unknown;
+}
+
+// What a key of the numeric keypad adds to the modifiers of its events.
+Qt::KeyboardModifiers PadOf(int Key) {
+  return Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9 ? Qt::KeypadModifier : Qt::NoModifier;
 }
 
 }  // namespace
@@ -109,14 +125,15 @@ void PressKeys(std::initializer_list<int> Keys) {
       QApplication::sendEvent(To, &Again);
       continue;
     }
-    QTest::keyPress(Window, Pressed, Held);
+    QTest::keyPress(Window, Pressed, Held | PadOf(Key));
     Down.emplace_back(Key, Pressed);
   }
   if (Down.empty()) {
     for (const int Key : Modifiers) QTest::keyPress(Window, QtKeyOf(Key, {}));
     for (auto It = Modifiers.rbegin(); It != Modifiers.rend(); ++It) QTest::keyRelease(Window, QtKeyOf(*It, {}));
   }
-  for (auto It = Down.rbegin(); It != Down.rend(); ++It) QTest::keyRelease(Window, It->second, Held);
+  for (auto It = Down.rbegin(); It != Down.rend(); ++It)
+    QTest::keyRelease(Window, It->second, Held | PadOf(It->first));
 }
 
 namespace {
