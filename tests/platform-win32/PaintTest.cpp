@@ -1,66 +1,10 @@
-// What reaches the screen: the image's pixels exactly (also as whole squares on a scaled screen), what shows through
-// an empty image, transparent labels over the image, and labels sized to their text or wrapping inside their box.
+// What is Windows' own on the screen: the image's pixels as whole squares at every scale, fonts asked for by their
+// characters' height, transparent labels over the image, and labels sized to their text or wrapping inside their box.
 #include "PlatformTest.h"
 
 namespace {
 
 using Paint = LayerTest;
-
-uint32_t ButtonFace() {
-  const COLORREF C = ::GetSysColor(COLOR_BTNFACE);
-  return (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C);
-}
-
-struct TPaintForm : TForm {
-  TShape Frame{*this};
-  TImage Drawn{*this};
-  TImage Empty{*this};
-  int Paints = 0;
-  TPaintForm() {
-    SetClientSize(220, 100);
-    Frame.SetBounds(0, 0, 100, 100);
-    Empty.SetBounds(10, 10, 50, 50);  // over the frame, with no picture
-    Drawn.SetBounds(100, 0, 100, 100);
-  }
-  void FormPaint() override {
-    ++Paints;
-    TCanvas& C = Drawn.Canvas();
-    C.Brush = {clSkyBlue, bsSolid};
-    C.FillRect({0, 0, 50, 100});
-  }
-};
-
-TEST_F(Paint, FormPaintDrawsIntoTheImageWhichShowsItsPixelsAndAnEmptyImageShowsWhatIsBeneath) {
-  TPaintForm F;
-  ShowActive(F);
-  Pump(200);
-  EXPECT_GE(F.Paints, 1);
-  EXPECT_LE(F.Paints, 4) << "painting the image made the form paint again";
-  ASSERT_NE(F.Drawn.Bitmap(), nullptr);
-  EXPECT_EQ(F.Drawn.Bitmap()->Width(), 100);
-  const TShot Shot = ScreenShot(F.Widget());
-  EXPECT_EQ(Shot.At(100, 50), clSkyBlue);
-  EXPECT_EQ(Shot.At(149, 99), clSkyBlue);
-  EXPECT_EQ(Shot.At(150, 0), clWhite);  // the raster starts white
-  EXPECT_EQ(Shot.At(30, 30), clWhite);  // the frame's fill, through the empty image
-  EXPECT_EQ(Shot.At(0, 30), clBlack);   // the frame's outline
-  EXPECT_EQ(Shot.At(210, 50), ButtonFace());
-}
-
-// Drawing outside FormPaint, as the game does on a tick, shows without anyone asking for a paint.
-TEST_F(Paint, DrawingThroughTheCanvasShowsOnTheScreen) {
-  TForm F;
-  F.SetClientSize(60, 60);
-  TImage Image(F);
-  Image.SetBounds(5, 5, 50, 50);
-  ShowActive(F);
-  Image.Canvas().Brush = {clMoneyGreen, bsSolid};
-  Image.Canvas().FillRect({0, 0, 20, 20});
-  EXPECT_EQ(ScreenShot(F.Widget()).At(5 + 19, 5 + 19), clMoneyGreen);
-  Image.Canvas().Brush = {clBlack, bsSolid};
-  Image.Canvas().FillRect({0, 0, 20, 20});
-  EXPECT_EQ(ScreenShot(F.Widget()).At(5 + 19, 5 + 19), clBlack);
-}
 
 // At 96 dpi 1:1; at 144 dpi and above every pixel a square of whole device pixels, the image's place scaled alike.
 TEST_F(Paint, ImagePixelsReachTheScreenExactlyAtEveryScale) {

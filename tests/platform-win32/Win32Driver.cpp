@@ -1,5 +1,8 @@
-// The Windows layer's test program: one application, a main form, and the error box swapped for a recorder.
+// The window layer's test driver on Win32 (under Wine): a user's input through SendInput, pixels read off the screen,
+// the system's dialogs answered from a thread timer; and the test program with its recorded error box.
 #include "PlatformTest.h"
+
+#include <commdlg.h>
 
 #include <chrono>
 #include <deque>
@@ -7,7 +10,11 @@
 #include <fstream>
 #include <map>
 
-TShownErrors Shown;
+const TLayerValues Layer = {
+    .TestTitle = "test_platform_win32",
+    .TimerEarly = 16,  // one tick of the system's clock
+    .DatFilterShown = "Dat File",
+};
 
 // ---- waiting ----
 
@@ -39,7 +46,7 @@ void Pump(int Milliseconds) { WaitUntil([] { return false; }, Milliseconds); }
 namespace {
 
 struct TAnswering {
-  std::deque<std::function<bool(HWND)>> Left;
+  std::deque<TModalStep> Left;
   std::chrono::steady_clock::time_point GiveUpAt;
   bool GaveUp = false;
 };
@@ -72,7 +79,7 @@ void CALLBACK Poll(HWND, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
-void AnswerModals(std::vector<std::function<bool(HWND)>> Steps, const std::function<void()>& Action) {
+void AnswerModals(std::vector<TModalStep> Steps, const std::function<void()>& Action) {
   TAnswering A{{Steps.begin(), Steps.end()}, std::chrono::steady_clock::now() + std::chrono::seconds(10)};
   Answering = &A;
   const UINT_PTR Timer = ::SetTimer(nullptr, 0, 10, Poll);
@@ -100,14 +107,18 @@ void CALLBACK RunPending(HWND, UINT, UINT_PTR Id, DWORD) {
 
 }  // namespace
 
+struct TLater::TImpl {
+  UINT_PTR Id;
+};
+
 TLater::TLater(int Milliseconds, std::function<void()> Action)
-    : Id(::SetTimer(nullptr, 0, static_cast<UINT>(Milliseconds), RunPending)) {
-  Pending()[Id] = std::move(Action);
+    : Impl(new TImpl{::SetTimer(nullptr, 0, static_cast<UINT>(Milliseconds), RunPending)}) {
+  Pending()[Impl->Id] = std::move(Action);
 }
 
 TLater::~TLater() {
-  ::KillTimer(nullptr, Id);
-  Pending().erase(Id);
+  ::KillTimer(nullptr, Impl->Id);
+  Pending().erase(Impl->Id);
 }
 
 TRect BoundsOf(TControl& Control) {
@@ -119,6 +130,8 @@ TRect BoundsOf(TControl& Control) {
 
 // ---- a user's hands and eyes ----
 
+bool IsActive(TForm& Form) { return ::GetActiveWindow() == Form.Widget(); }
+
 void ShowActive(TForm& Form) {
   Form.Show();
   ::SetForegroundWindow(Form.Widget());
@@ -126,18 +139,18 @@ void ShowActive(TForm& Form) {
   Pump(50);
 }
 
-void PressKeys(std::initializer_list<WORD> Keys) {
+void PressKeys(std::initializer_list<int> Keys) {
   std::vector<INPUT> Inputs;
-  for (WORD Key : Keys) {
+  for (const int Key : Keys) {
     INPUT I{};
     I.type = INPUT_KEYBOARD;
-    I.ki.wVk = Key;
+    I.ki.wVk = static_cast<WORD>(Key);
     Inputs.push_back(I);
   }
   for (auto It = Keys.end(); It != Keys.begin();) {
     INPUT I{};
     I.type = INPUT_KEYBOARD;
-    I.ki.wVk = *--It;
+    I.ki.wVk = static_cast<WORD>(*--It);
     I.ki.dwFlags = KEYEVENTF_KEYUP;
     Inputs.push_back(I);
   }
@@ -156,11 +169,65 @@ void PointAt(HWND Window, int X, int Y) {
   Pump(30);
 }
 
-void MouseButton(DWORD Event) {
+void PointAt(TForm& Form, int X, int Y) { PointAt(Form.Widget(), X * LayoutScale(), Y * LayoutScale()); }
+
+void MouseButton(TMouseButton Button, bool Down) {
+  DWORD Event = Down ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
+  switch (Button) {
+    case mbLeft: Event = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
+    case mbRight: Event = Down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP; break;
+    case mbMiddle: Event = Down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
+    case mbOther: break;
+  }
   INPUT I{};
   I.type = INPUT_MOUSE;
   I.mi.dwFlags = Event;
   ::SendInput(1, &I, sizeof(INPUT));
+}
+
+void DoubleClick() {
+  for (int I = 0; I < 2; ++I) {
+    MouseButton(mbLeft, true);
+    MouseButton(mbLeft, false);
+  }
+}
+
+void CloseByCaption(TForm& Form) { ::SendMessageW(Form.Widget(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool HasFocus(TControl& Control) { return ::GetFocus() == Control.Widget(); }
+
+std::vector<std::string> RowsShown(TFileListBox& List) {
+  std::vector<std::string> Shown;
+  const int Count = static_cast<int>(::SendMessageW(List.Widget(), LB_GETCOUNT, 0, 0));
+  for (int I = 0; I < Count; ++I) {
+    std::wstring Row(static_cast<size_t>(::SendMessageW(List.Widget(), LB_GETTEXTLEN, I, 0)) + 1, L'\0');
+    Row.resize(static_cast<size_t>(::SendMessageW(List.Widget(), LB_GETTEXT, I, reinterpret_cast<LPARAM>(Row.data()))));
+    Shown.push_back(Narrow(Row));
+  }
+  return Shown;
+}
+
+TCursor CursorAt(TForm& Form, int X, int Y) {
+  PointAt(Form, X, Y);
+  const HCURSOR Hand = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649) /* IDC_HAND */);
+  return ::GetCursor() == Hand ? crHandPoint : crDefault;
+}
+
+TShot ScreenShot(TForm& Form) {
+  // A layout pixel is a square of Scale device pixels; its top left one stands for it.
+  const int Scale = LayoutScale();
+  const TShot Device = ScreenShot(Form.Widget());
+  TShot Shot;
+  Shot.Width = Device.Width / Scale;
+  Shot.Height = Device.Height / Scale;
+  for (int Y = 0; Y < Shot.Height; ++Y)
+    for (int X = 0; X < Shot.Width; ++X) Shot.Pixels.push_back(Device.At(X * Scale, Y * Scale));
+  return Shot;
+}
+
+uint32_t ButtonFace() {
+  const COLORREF C = ::GetSysColor(COLOR_BTNFACE);
+  return (GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C);
 }
 
 TShot ScreenShot(HWND Window) {
@@ -226,30 +293,87 @@ std::wstring TextOf(HWND Window) {
   return Text;
 }
 
-// ---- scratch folders ----
+// ---- the system's dialogs and message boxes ----
 
-TScratchFolder::TScratchFolder() {
-  namespace fs = std::filesystem;
-  static int Count = 0;
-  const fs::path Base = fs::temp_directory_path() /
-                        (L"coil-Ünïcødé-Змейка-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                         std::to_wstring(++Count));
-  fs::create_directories(Base);
-  Folder = Narrow(Base.wstring());
+namespace {
+
+// The file name field: the explorer-style dialog's combo box (cmb13) with its edit, or the old-style edit (edt1).
+HWND NameField(HWND Dialog) {
+  if (const HWND Combo = ::GetDlgItem(Dialog, 0x47C)) {
+    const HWND Edit = ::FindWindowExW(Combo, nullptr, L"Edit", nullptr);
+    return Edit ? Edit : Combo;
+  }
+  return ::GetDlgItem(Dialog, 0x480);
 }
 
-TScratchFolder::~TScratchFolder() {
-  std::error_code Ignored;
-  std::filesystem::remove_all(Widen(Folder), Ignored);
+}  // namespace
+
+TModalStep TypeFileName(const std::string& Name, std::vector<std::string>* Filters) {
+  return [Name, Filters](HWND D) {
+    const HWND Field = NameField(D);
+    if (!Field || !::IsWindowVisible(Field) || ::GetForegroundWindow() != D) return false;
+    if (Filters) {
+      const HWND Types = ::GetDlgItem(D, 0x470);  // cmb1, the file types
+      const int Count = static_cast<int>(::SendMessageW(Types, CB_GETCOUNT, 0, 0));
+      for (int I = 0; I < Count; ++I) {
+        wchar_t Text[128] = {};
+        ::SendMessageW(Types, CB_GETLBTEXT, I, reinterpret_cast<LPARAM>(Text));
+        Filters->push_back(Narrow(Text));
+      }
+    }
+    ::SetFocus(Field);
+    ::SetWindowTextW(Field, Widen(Name).c_str());
+    PressKeys({VK_RETURN});
+    return true;
+  };
 }
 
-void TScratchFolder::Touch(const std::string& Name) const {
-  std::ofstream(std::filesystem::path(Widen(In(Name)))) << "x";
+TModalStep CancelFileDialog(std::string* Folder) {
+  return [Folder](HWND D) {
+    if (!NameField(D)) return false;
+    if (Folder) {
+      wchar_t Path[MAX_PATH] = {};
+      ::SendMessageW(D, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(Path));
+      *Folder = Narrow(Path) + PathDelim;
+    }
+    ::PostMessageW(D, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  };
 }
 
-bool TScratchFolder::Exists(const std::string& Name) const {
-  return std::filesystem::exists(std::filesystem::path(Widen(In(Name))));
+TModalStep AnswerQuestion(bool Yes, std::string* Text) {
+  return [Yes, Text](HWND Box) {
+    if (NameField(Box)) return false;
+    for (HWND Static : ChildrenOfClass(Box, L"Static"))
+      if (!TextOf(Static).empty()) *Text = Narrow(TextOf(Static));
+    if (Text->empty()) return false;
+    ::PostMessageW(Box, WM_COMMAND, Yes ? IDYES : IDNO, 0);
+    return true;
+  };
 }
+
+TModalStep CloseMessageBox(TBoxSeen* Seen) {
+  return [Seen](HWND Box) {
+    const std::vector<HWND> Pushed = ChildrenOfClass(Box, L"Button");
+    if (Pushed.empty()) return false;
+    Seen->Caption = Narrow(TextOf(Box));
+    Seen->Buttons = static_cast<int>(Pushed.size());
+    const HICON Error = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32513) /* IDI_ERROR */);
+    for (HWND Static : ChildrenOfClass(Box, L"Static")) {
+      if (::SendMessageW(Static, STM_GETICON, 0, 0) == reinterpret_cast<LRESULT>(Error)) Seen->ErrorIcon = true;
+      if (!TextOf(Static).empty()) Seen->Text = Narrow(TextOf(Static));
+    }
+    ::PostMessageW(Box, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(Pushed[0]), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Pushed[0]));
+    return true;
+  };
+}
+
+// ---- folders ----
+
+// Through UTF-16: the standard library's narrow paths here are in the ANSI code page.
+std::filesystem::path SystemPath(const std::string& Name) { return Widen(Name); }
+std::string TextOfPath(const std::filesystem::path& Path) { return Narrow(Path.wstring()); }
 
 // ---- the program ----
 

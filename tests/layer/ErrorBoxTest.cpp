@@ -1,12 +1,8 @@
 // The error box: its caption and text rules, the real box, and Guard around handlers and form creation.
-#include <QAbstractButton>
-#include <QMessageBox>
-#include <QTest>
-
 #include <stdexcept>
 
+#include "LayerDriver.h"
 #include "LevelGrid.h"
-#include "PlatformTest.h"
 
 namespace {
 
@@ -38,8 +34,8 @@ TEST(ErrorBoxRules, FullStopAddedAfterACharacterAboveTheFullStop) {
       {"Ends in a slash/", "Ends in a slash/."},  // '/' is 47
       {"Already ends.", "Already ends."},
       {"Ends in a space ", "Ends in a space "},
-      {"Ends in a dash-", "Ends in a dash-"},    // 45
-      {"Exclaims!", "Exclaims!"},                // 33
+      {"Ends in a dash-", "Ends in a dash-"},  // 45
+      {"Exclaims!", "Exclaims!"},              // 33
       {"", ""},
   };
   for (const auto& C : Cases) EXPECT_EQ(ErrorBoxText(C.Text), C.Shown) << C.Text;
@@ -51,22 +47,25 @@ TEST_F(ErrorBox, GuardShowsWhatTheHandlerThrewAndCarriesOn) {
   bool After = false;
   Application->Guard([&] { After = true; });
   EXPECT_TRUE(After);
-  const decltype(Shown.Boxes) Expected = {{TestTitle, "File access denied."}, {TestTitle, "Unknown exception."}};
+  const decltype(Shown.Boxes) Expected = {{Layer.TestTitle, "File access denied."},
+                                          {Layer.TestTitle, "Unknown exception."}};
   EXPECT_EQ(Shown.Boxes, Expected);
 }
 
+// Through the system's dispatch of a user's click, which the exception must not cross.
 TEST_F(ErrorBox, ThrowFromAClickEndsThatClickOnly) {
   TForm Form;
+  Form.SetClientSize(200, 100);
   TButton Button(Form);
+  Button.SetBounds(10, 10, 75, 25);
   int Clicks = 0;
   Button.OnClick = [&] {
-    if (++Clicks == 1) throw std::runtime_error("Not enough timers available");
+    if (++Clicks == 1) throw EOutOfResources("Not enough timers available");
   };
-  Form.Show();
-  QTest::mouseClick(Button.Widget(), Qt::LeftButton);
-  QTest::mouseClick(Button.Widget(), Qt::LeftButton);
-  EXPECT_EQ(Clicks, 2);
-  const decltype(Shown.Boxes) Expected = {{TestTitle, "Not enough timers available."}};
+  ShowActive(Form);
+  for (int I = 0; I < 2; ++I) ClickOn(Form, Button);
+  EXPECT_TRUE(WaitUntil([&] { return Clicks == 2; }));
+  const decltype(Shown.Boxes) Expected = {{Layer.TestTitle, "Not enough timers available."}};
   EXPECT_EQ(Shown.Boxes, Expected);
 }
 
@@ -83,32 +82,20 @@ TEST_F(ErrorBox, FormIsCreatedEvenWhenItsCreationHandlerThrows) {
   ASSERT_NE(Form, nullptr);
   EXPECT_TRUE(Form->Created);
   EXPECT_NE(Application->MainForm(), Form);  // the first form created stays the main one
-  const decltype(Shown.Boxes) Expected = {{TestTitle, "File not found."}};
+  const decltype(Shown.Boxes) Expected = {{Layer.TestTitle, "File not found."}};
   EXPECT_EQ(Shown.Boxes, Expected);
 }
 
 TEST_F(ErrorBox, RealBoxHasTheErrorIconAndOneOkButton) {
   auto Recorder = Application->ErrorBox;
   Application->ErrorBox = nullptr;
-  QString Title, Text;
-  QMessageBox::Icon Icon = QMessageBox::NoIcon;
-  int Buttons = 0;
-  AnswerModals({[&](QWidget* W) {
-                 auto* Box = qobject_cast<QMessageBox*>(W);
-                 if (!Box) return false;
-                 Title = Box->windowTitle();
-                 Text = Box->text();
-                 Icon = Box->icon();
-                 Buttons = int(Box->buttons().size());
-                 if (QAbstractButton* Ok = Box->button(QMessageBox::Ok)) QTest::mouseClick(Ok, Qt::LeftButton);
-                 return true;
-               }},
-               [] { Application->ShowException("Read beyond end of file"); });
+  TBoxSeen Seen;
+  AnswerModals({CloseMessageBox(&Seen)}, [] { Application->ShowException("Read beyond end of file"); });
   Application->ErrorBox = Recorder;
-  EXPECT_EQ(Title.toStdString(), TestTitle);
-  EXPECT_EQ(Text.toStdString(), "Read beyond end of file.");
-  EXPECT_EQ(Icon, QMessageBox::Critical);
-  EXPECT_EQ(Buttons, 1);
+  EXPECT_EQ(Seen.Caption, Layer.TestTitle);
+  EXPECT_EQ(Seen.Text, "Read beyond end of file.");
+  EXPECT_TRUE(Seen.ErrorIcon);
+  EXPECT_EQ(Seen.Buttons, 1);
 }
 
 }  // namespace

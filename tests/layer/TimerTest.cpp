@@ -1,9 +1,8 @@
 // The timer on a real clock: an unchanged interval or a second enabling keeps the countdown, a new interval restarts
-// it. Bounds only in the direction a loaded machine cannot push them; the system's timers may come up to one tick of
-// its clock (about 16 ms) early or late.
+// it, and a modal loop runs its ticks. Bounds only in the direction a loaded machine cannot push them.
 #include <chrono>
 
-#include "PlatformTest.h"
+#include "LayerDriver.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ TEST_F(Timer, ANewIntervalRestartsTheCountdownFromThatMoment) {
   T.SetInterval(301);
   EXPECT_EQ(T.Interval(), 301);
   ASSERT_TRUE(WaitUntil([&] { return FirstAt >= 0; }));
-  EXPECT_GE(FirstAt, ChangedAt + 300 - 16);  // not at 300 ms from the start
+  EXPECT_GE(FirstAt, ChangedAt + 300 - Layer.TimerEarly);  // not at 300 ms from the start
 }
 
 TEST_F(Timer, FiresEveryIntervalAndStopsWhenDisabled) {
@@ -78,15 +77,15 @@ TEST_F(Timer, FiresEveryIntervalAndStopsWhenDisabled) {
   T.SetInterval(100);
   T.SetEnabled(true);
   ASSERT_TRUE(WaitUntil([&] { return Ticks.size() >= 2; }));
-  EXPECT_GE(Ticks[0], 100 - 16);
-  EXPECT_GE(Ticks[1], 200 - 32);
+  EXPECT_GE(Ticks[0], 100 - Layer.TimerEarly);
+  EXPECT_GE(Ticks[1], 200 - 2 * Layer.TimerEarly);
   T.SetEnabled(false);
   const size_t Seen = Ticks.size();
   Pump(250);
   EXPECT_EQ(Ticks.size(), Seen);
 }
 
-// The chooser's modal loop, like the system's dialogs, dispatches the running game's ticks.
+// The chooser's modal loop, like the system's dialogs, runs the running game's ticks.
 TEST_F(Timer, TicksKeepComingDuringAModalShowing) {
   TForm Owner, Dialog;
   TTimer T(Owner);
@@ -96,6 +95,7 @@ TEST_F(Timer, TicksKeepComingDuringAModalShowing) {
   };
   T.SetInterval(20);
   T.SetEnabled(true);
+  TLater Watchdog(5000, [&] { Dialog.Hide(); });
   Dialog.ShowModal();
   EXPECT_EQ(Fired, 3);
 }

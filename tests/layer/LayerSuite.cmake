@@ -1,0 +1,12 @@
+# The window layer's tests, written once against Forms.h and LayerDriver.h; each layer's test program compiles them
+# with its own driver.
+set(CoilLayerSuite
+    ${CMAKE_CURRENT_LIST_DIR}/LayerDriver.h
+    ${CMAKE_CURRENT_LIST_DIR}/ScratchFolder.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ErrorBoxTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TimerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileListTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DialogTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FormTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PaintTest.cpp)
+set(CoilLayerSuiteInclude ${CMAKE_CURRENT_LIST_DIR})
