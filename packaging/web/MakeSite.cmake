@@ -1,6 +1,7 @@
 # Lays out the site (cmake -P): SOURCE the page sources, SITE the folder to fill, BIN the programs' .js and .wasm,
-# LEVELS the shipped .dat files, LAYER_STYLE, FONT and FONT_SUBSET (its ASCII part), FONT_LICENCE, ICONS the scalable icons. The service worker's
-# version is a digest of every file it keeps, so a changed build replaces the players' offline copy.
+# LEVELS the shipped .dat files, LAYER_STYLE, FONT and FONT_SUBSET (its ASCII part), FONT_LICENCE, ICONS the
+# scalable icons. The service worker's version is a digest of every file it keeps, so a changed build replaces the
+# players' offline copy.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/icons ${SITE}/Levels ${SITE}/fonts)
 

@@ -78,8 +78,8 @@ enum { GestureTap, GestureHold, GestureLeft, GestureUp, GestureRight, GestureDow
 int EventDepth = 0;     // inside an event from the page
 bool Ended = false;     // Terminate has been called: the program's page shows that it has ended
 // Each image's picture as its canvas last took it (red, green, blue, alpha in memory), and the rectangle of it that
-// the latest conversion changed: a step changes a few cells, and only those go onto the canvas again.
-// A program has one or two images.
+// the latest conversion changed: a step changes a few cells, and only those go onto the canvas again. A program
+// has one or two images.
 struct TShownPicture {
   const TImage* Image;
   std::vector<uint32_t> Rgba;

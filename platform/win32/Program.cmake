@@ -4,7 +4,7 @@
 # program gets the tests program.<Target>.imports and program.<Target>.resources (label windows-program), which read
 # the built file on the build machine and so run for either architecture.
 function(coil_add_program Target)
-  cmake_parse_arguments(P "" "APP_ID;ICON" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(P "" "APP_ID;ICON" "SOURCES;LIBRARIES;WAITING" ${ARGN})
   if(NOT P_APP_ID OR NOT P_ICON OR NOT P_SOURCES)
     message(FATAL_ERROR "coil_add_program(${Target}): SOURCES, APP_ID and ICON are required")
   endif()
