@@ -23,7 +23,11 @@ function cpuTicks(root) {
   for (const pid of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(pid)) continue;
     let fields;
-    try { fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(')').pop().trim().split(/\s+/); } catch { continue; }
+    try {
+      fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(')').pop().trim().split(/\s+/);
+    } catch {
+      continue;  // ended meanwhile
+    }
     const parent = +fields[1];
     if (!children.has(parent)) children.set(parent, []);
     children.get(parent).push([+pid, +fields[11] + +fields[12]]);
@@ -55,7 +59,8 @@ async function until(page, expression, timeout = 20000) {
 }
 
 async function startGame(page) {
-  await until(page, "!!document.querySelector('.coil-form') && typeof Module !== 'undefined' && Module.calledRun === true");
+  await until(page, "!!document.querySelector('.coil-form') && typeof Module !== 'undefined' && " +
+    'Module.calledRun === true');
   await page.evaluate(job.player);
   await page.evaluate("[...document.querySelectorAll('.coil-label')].find(l => l.textContent === 'Start').click()");
   await until(page, "[...document.querySelectorAll('.coil-item')].some(i => i.textContent === '01-open.dat')");
@@ -92,7 +97,8 @@ try {
       await context.close();
     }
   }
-  for (const [title, times] of [['first visit (a new browser context)', first], ['later visit (service worker, cache)', later]]) {
+  for (const [title, times] of [['first visit (a new browser context)', first],
+    ['later visit (service worker, cache)', later]]) {
     console.log(`Firefox: navigation -> first frame with the field, ${title}, unthrottled, ms:`);
     for (const [name] of job.pages) {
       let line = `  ${name.padEnd(6)} ${spread(times[name])}`;
@@ -121,7 +127,8 @@ try {
     const end = Date.now() + 180000;
     let level = '';
     while (Date.now() < end && level !== 'Level: 9') {
-      level = await page.evaluate("[...document.querySelectorAll('.coil-label')].map(l => l.textContent).find(t => t.startsWith('Level:')) || ''");
+      level = await page.evaluate("[...document.querySelectorAll('.coil-label')].map(l => l.textContent)" +
+        ".find(t => t.startsWith('Level:')) || ''");
       await sleep(200);
     }
     if (level !== 'Level: 9') {
@@ -132,8 +139,10 @@ try {
       const p0 = await page.evaluate('window.__playerMs'), t0 = Date.now();
       const whole = await measure();
       const player = (await page.evaluate('window.__playerMs') - p0) / 10 / ((Date.now() - t0) / 1000);
-      const over = await page.evaluate("[...document.querySelectorAll('.coil-label')].some(l => l.textContent === 'Game Over' && l.style.visibility !== 'hidden')");
-      console.log(`  ${name.padEnd(6)} ${(whole - player).toFixed(2)} % less the player's own reading of the canvas (${player.toFixed(2)} %)` +
+      const over = await page.evaluate("[...document.querySelectorAll('.coil-label')]" +
+        ".some(l => l.textContent === 'Game Over' && l.style.visibility !== 'hidden')");
+      console.log(`  ${name.padEnd(6)} ${(whole - player).toFixed(2)} % less the player's own reading of the canvas` +
+        ` (${player.toFixed(2)} %)` +
         (over ? '  (the snake died during the 10 s: measure again)' : ''));
     }
     await references();
