@@ -1,6 +1,7 @@
 # Lays out the site (cmake -P): SOURCE the page sources, SITE the folder to fill, BIN the programs' .js and .wasm,
-# LEVELS the shipped .dat files, LAYER_STYLE, FONT, FONT_LICENCE, ICONS the scalable icons. The service worker's
-# version is a digest of every file it keeps, so a changed build replaces the players' offline copy.
+# LEVELS the shipped .dat files, LAYER_STYLE, FONT and FONT_SUBSET (its ASCII part), FONT_LICENCE, ICONS the
+# scalable icons. The service worker's version is a digest of every file it keeps, so a changed build replaces the
+# players' offline copy.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/icons ${SITE}/Levels ${SITE}/fonts)
 
@@ -12,7 +13,7 @@ file(COPY ${Icons} DESTINATION ${SITE}/icons)
 file(COPY_FILE ${ICONS}/io.github.coilrun.Coilrun.svg ${SITE}/icons/coilrun.svg)
 file(COPY_FILE ${ICONS}/io.github.coilrun.Coilwork.svg ${SITE}/icons/coilwork.svg)
 file(COPY ${LAYER_STYLE} DESTINATION ${SITE})
-file(COPY ${FONT} DESTINATION ${SITE})
+file(COPY ${FONT} ${FONT_SUBSET} DESTINATION ${SITE})
 file(COPY_FILE ${FONT_LICENCE} ${SITE}/fonts/OFL.txt)
 file(GLOB Levels ${LEVELS}/*.dat)
 file(COPY ${Levels} DESTINATION ${SITE}/Levels)

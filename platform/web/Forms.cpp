@@ -79,7 +79,21 @@ enum { GestureTap, GestureHold, GestureLeft, GestureUp, GestureRight, GestureDow
 
 int EventDepth = 0;     // inside an event from the page
 bool Ended = false;     // Terminate has been called: the program's page shows that it has ended
-std::vector<uint8_t> Rgba;  // an image's pixels as the page's canvas takes them
+// Each image's picture as its canvas last took it (red, green, blue, alpha in memory), and the rectangle of it that
+// the latest conversion changed: a step changes a few cells, and only those go onto the canvas again. A program
+// has one or two images.
+struct TShownPicture {
+  const TImage* Image;
+  std::vector<uint32_t> Rgba;
+};
+std::vector<TShownPicture> Shown;
+
+std::vector<uint32_t>& ShownPicture(const TImage* Image) {
+  for (TShownPicture& S : Shown)
+    if (S.Image == Image) return S.Rgba;
+  return Shown.emplace_back(TShownPicture{Image, {}}).Rgba;
+}
+int Changed[4];  // left, top, width, height
 
 // The page's interval behind a running timer; every one is stopped when the program ends.
 struct TWebTimer {
@@ -300,7 +314,9 @@ void TControl::SetFocus() { coil_focus(W); }
 // ---- image ----
 
 TImage::TImage(TForm& Owner) : TControl(Owner, coil_new_control(TFormWindow::Handle(Owner), "image", this)) {}
-TImage::~TImage() = default;
+TImage::~TImage() {
+  std::erase_if(Shown, [this](const TShownPicture& S) { return S.Image == this; });
+}
 
 TCanvas& TImage::Canvas() {
   if (!Picture) {
@@ -563,18 +579,40 @@ extern "C" EMSCRIPTEN_KEEPALIVE void CoilEvent(int Kind, void* Target, int A, in
   --EventDepth;
 }
 
-// The image's pixels as the page's canvas takes them: red, green, blue, alpha.
-extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* CoilImagePixels(const TImage* Image) {
+// The image's pixels as the page's canvas takes them, kept from one picture to the next; Changed says where they
+// differ from the last picture (all of it the first time, nothing when the drawing changed nothing).
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* CoilImagePixels(const TImage* Image) {
   const TBitmap* B = Image->Bitmap();
   if (!B) return nullptr;
-  const size_t Count = static_cast<size_t>(B->Width()) * B->Height();
-  Rgba.resize(Count * 4);
-  const uint32_t* P = B->Bits();
-  for (size_t I = 0; I < Count; ++I) {
-    Rgba[I * 4] = static_cast<uint8_t>(P[I] >> 16);
-    Rgba[I * 4 + 1] = static_cast<uint8_t>(P[I] >> 8);
-    Rgba[I * 4 + 2] = static_cast<uint8_t>(P[I]);
-    Rgba[I * 4 + 3] = 0xFF;
+  const int W = B->Width(), H = B->Height();
+  std::vector<uint32_t>& Rgba = ShownPicture(Image);
+  int Left = W, Top = H, Right = -1, Bottom = -1;
+  if (Rgba.size() != static_cast<size_t>(W) * H) {
+    Rgba.assign(static_cast<size_t>(W) * H, 0);
+    Left = Top = 0;
+    Right = W - 1;
+    Bottom = H - 1;
   }
+  const uint32_t* P = B->Bits();
+  uint32_t* Q = Rgba.data();
+  for (int Y = 0; Y < H; ++Y) {
+    for (int X = 0; X < W; ++X, ++P, ++Q) {
+      const uint32_t V = *P;
+      const uint32_t C = 0xFF000000u | (V & 0xFFu) << 16 | (V & 0xFF00u) | (V >> 16 & 0xFFu);
+      if (*Q == C) continue;
+      *Q = C;
+      if (X < Left) Left = X;
+      if (X > Right) Right = X;
+      if (Y < Top) Top = Y;
+      Bottom = Y;
+    }
+  }
+  const bool Any = Right >= 0;
+  Changed[0] = Any ? Left : 0;
+  Changed[1] = Any ? Top : 0;
+  Changed[2] = Any ? Right - Left + 1 : 0;
+  Changed[3] = Any ? Bottom - Top + 1 : 0;
   return Rgba.data();
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE const int* CoilImageChanged() { return Changed; }

@@ -1,6 +1,6 @@
 // The page side of the browser's window layer: forms and controls as page elements, input back to the program,
 // the error box and file dialogs, and the Levels folder kept in the browser's storage. Runs before the program.
-/* global Module, FS, HEAPU8, UTF8ToString, allocateUTF8, addRunDependency, removeRunDependency */
+/* global Module, FS, HEAPU8, HEAP32, UTF8ToString, allocateUTF8, addRunDependency, removeRunDependency */
 
 var Coil = (function () {
   'use strict';
@@ -85,15 +85,20 @@ var Coil = (function () {
     });
   }
 
+  // Only what the step changed goes onto the canvas: the picture stays whole in the program's memory, and the
+  // canvas takes the rectangle that differs from the last one (every picture is still put, if only an empty
+  // rectangle). A canvas that was cleared or resized takes it all again.
   function blit(canvas) {
     const w = canvas.width, h = canvas.height;
     const p = Module._CoilImagePixels(canvas.coilPtr);
     if (!p) return;
-    // One picture a canvas, refilled on every step: nothing for the collector while the snake runs.
-    if (!canvas.coilPicture || canvas.coilPicture.width !== w || canvas.coilPicture.height !== h)
-      canvas.coilPicture = new ImageData(w, h);
-    canvas.coilPicture.data.set(HEAPU8.subarray(p, p + w * h * 4));
-    canvas.getContext('2d').putImageData(canvas.coilPicture, 0, 0);
+    const r = Module._CoilImageChanged() >> 2;
+    let x = HEAP32[r], y = HEAP32[r + 1], cw = HEAP32[r + 2], ch = HEAP32[r + 3];
+    const pic = canvas.coilPicture;
+    if (!pic || pic.width !== w || pic.height !== h || pic.data.buffer !== HEAPU8.buffer || pic.data.byteOffset !== p)
+      canvas.coilPicture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, p, w * h * 4), w, h);
+    if (canvas.coilWhole) { canvas.coilWhole = false; x = 0; y = 0; cw = w; ch = h; }
+    canvas.getContext('2d').putImageData(canvas.coilPicture, 0, 0, x, y, cw, ch);
   }
 
   // ---- the page and its scale ----
@@ -251,8 +256,8 @@ var Coil = (function () {
     c.style.left = left + 'px';
     c.style.top = top + 'px';
     if (c.tagName === 'CANVAS') {
-      if (c.width !== width) c.width = width;
-      if (c.height !== height) c.height = height;
+      if (c.width !== width) { c.width = width; c.coilWhole = true; }
+      if (c.height !== height) { c.height = height; c.coilWhole = true; }
     }
     if (!c.classList.contains('coil-autosize')) {
       c.style.width = width + 'px';
