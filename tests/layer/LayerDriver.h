@@ -37,8 +37,8 @@ struct TLayerValues {
   // Whether showing a form gives the focus to its first control that takes it; where not, the programs give it.
   bool FocusesFirstControlOnShow = true;
   // What a layer cannot do by design, and why; empty where it can.
-  std::string NoReturnFromRun;     // Run returning to its caller
-  std::string NoFoldersInDialogs;  // file dialogs that show their folder and take a name in another
+  std::string NoReturnFromRun = "";     // Run returning to its caller
+  std::string NoFoldersInDialogs = "";  // file dialogs that show their folder and take a name in another
 };
 extern const TLayerValues Layer;
 
