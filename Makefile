@@ -111,9 +111,10 @@ web: $(WEB_BUILD)/build.ninja
 serve-web: web
 	tools/serve-web $(WEB_BUILD)/site $(WEB_PORT)
 
-# The window-free tests built with Emscripten, under node on the browser's own file system (the pages themselves are
-# tested end to end in Chromium with the main build's tests).
+# The window-free tests built with Emscripten, under node on the browser's own file system, and the window layer's
+# tests as a page in headless Chromium (the programs' pages are tested end to end with the main build's tests).
 test-web: web
+	tools/install-deps web-test
 	cmake -S . -B $(WEB_BUILD) -DCOIL_TESTS=ON
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)

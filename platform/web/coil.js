@@ -21,6 +21,7 @@ var Coil = (function () {
   const Modal = [];          // the modal boxes and forms, the last one on top
   let Waiting = 0;           // the program is suspended in a wait of ours
   const Held = [];           // events that came while the program was suspended with no box to take them
+  let Passing = 0;           // waits of the layer's tests, which let input through as a modal form's wait does
   let PaintQueued = false;
   const DirtyForms = new Set(), DirtyImages = new Set();
   let Ended = false;
@@ -49,7 +50,7 @@ var Coil = (function () {
     if (Ended) return;
     const top = Modal[Modal.length - 1];
     if (top && formElement !== top) return;
-    if (Waiting && !top) { Held.push([kind, ptr, a, b, c, d]); return; }
+    if (Waiting > Passing && !top) { Held.push([kind, ptr, a, b, c, d]); return; }
     call(kind, ptr, a, b, c, d);
   }
 
@@ -974,6 +975,12 @@ var Coil = (function () {
     // For the page's own tools beside the program (link.js): the levels, and whether a box or a wait holds the page.
     levelNames,
     busy: () => Waiting > 0 || Modal.length > 0,
+    // For the layer's tests: a handle's element, the form that takes the page's keys, and making a shown form the
+    // one the page is about (the page has one main form; a system with windows activates any of them).
+    element: el,
+    activeForm: () => activeForm(),
+    makeMain: (h) => { MainForm = el(h); fit(); },
+    waitPassing: async (promise) => { Passing++; try { return await wait(promise); } finally { Passing--; } },
   };
 })();
 

@@ -12,6 +12,7 @@ class Dialog : public LayerTest {
 };
 
 TEST_F(Dialog, OpenTakesATypedNameThatDoesNotExistAndShowsTheFilter) {
+  if (!Layer.NoFoldersInDialogs.empty()) GTEST_SKIP() << Layer.NoFoldersInDialogs;
   TOpenDialog Open(Owner);
   Open.Filter = "Dat File|*.dat";
   std::vector<std::string> Filters;
@@ -33,6 +34,7 @@ TEST_F(Dialog, ABareNameIsTakenInTheInitialFolder) {
 }
 
 TEST_F(Dialog, SaveAsksBeforeReplacingTheResolvedFileAndShowsItselfAgainOnNo) {
+  if (!Layer.NoFoldersInDialogs.empty()) GTEST_SKIP() << Layer.NoFoldersInDialogs;
   Scratch.Touch("a.dat");
   TSaveDialog Save(Owner);
   Save.Filter = "Dat File|*.dat";
@@ -56,6 +58,7 @@ TEST_F(Dialog, SaveAsksBeforeReplacingTheResolvedFileAndShowsItselfAgainOnNo) {
 
 // The system's own prompt stays off: an existing name goes through unasked when the program does not ask.
 TEST_F(Dialog, SaveWithoutOverwritePromptTakesAnExistingName) {
+  if (!Layer.NoFoldersInDialogs.empty()) GTEST_SKIP() << Layer.NoFoldersInDialogs;
   Scratch.Touch("a.dat");
   TSaveDialog Save(Owner);
   Save.Filter = "Dat File|*.dat";
@@ -67,6 +70,7 @@ TEST_F(Dialog, SaveWithoutOverwritePromptTakesAnExistingName) {
 
 // InitialDir is where a dialog opens; a FileName with a folder of its own opens that folder instead.
 TEST_F(Dialog, OpensInInitialDirUnlessTheFileNameNamesAFolder) {
+  if (!Layer.NoFoldersInDialogs.empty()) GTEST_SKIP() << Layer.NoFoldersInDialogs;
   TScratchFolder Other;
   const std::string Start = Scratch.In(""), Elsewhere = Other.In("");
   const struct {

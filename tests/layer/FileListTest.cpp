@@ -42,6 +42,7 @@ TEST_F(FileList, SelectionByTheProgramAndByTheUsersKeysGivesFolderAndName) {
   EXPECT_EQ(List.FileName(), Scratch.In("b.DAT"));
   List.SetItemIndex(0);
   ShowActive(Form);
+  if (!Layer.FocusesFirstControlOnShow) List.SetFocus();
   ASSERT_TRUE(HasFocus(List));
   PressKeys({VK_DOWN});
   PressKeys({VK_DOWN});

@@ -61,6 +61,7 @@ TEST_F(Form, TabMovesTheFocusBetweenControlsAndNeverReachesKeyDown) {
   First.SetBounds(10, 10, 75, 25);
   Second.SetBounds(10, 40, 75, 25);
   ShowActive(F);
+  if (!Layer.FocusesFirstControlOnShow) First.SetFocus();
   EXPECT_TRUE(HasFocus(First));  // the first control that takes the focus
   const struct {
     std::initializer_list<int> Pressed;
@@ -94,6 +95,7 @@ TEST_F(Form, EnterPressesTheDefaultButtonWhereverTheFocusIsAndEscPressesNothing)
   Ok.OnClick = [&] { Clicked.push_back("Ok"); };
   Cancel.OnClick = [&] { Clicked.push_back("Cancel"); };
   ShowActive(F);
+  if (!Layer.FocusesFirstControlOnShow) List.SetFocus();
   EXPECT_TRUE(HasFocus(List));  // the first control that takes the focus
   PressKeys({VK_RETURN});
   EXPECT_TRUE(WaitUntil([&] { return Clicked.size() == 1; }));
@@ -170,6 +172,7 @@ TEST_F(Form, ModalShowingEndsEveryWayItClosesAndFormCloseRunsEachTime) {
 }
 
 TEST_F(Form, ClosingTheMainFormEndsRunWhileOtherFormsStayOpen) {
+  if (!Layer.NoReturnFromRun.empty()) GTEST_SKIP() << Layer.NoReturnFromRun;
   TForm Other;
   Other.Show();
   bool TimedOut = false;
@@ -185,6 +188,7 @@ TEST_F(Form, ClosingTheMainFormEndsRunWhileOtherFormsStayOpen) {
 }
 
 TEST_F(Form, TerminateEndsRunAndTheModalLoopInsideIt) {
+  if (!Layer.NoReturnFromRun.empty()) GTEST_SKIP() << Layer.NoReturnFromRun;
   TModalForm Dialog;
   bool ModalReturned = false;
   TLater Modal(50, [&] {

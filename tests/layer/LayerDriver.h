@@ -34,6 +34,11 @@ struct TLayerValues {
   std::string TestTitle;       // the error box's caption for this test program
   int TimerEarly;              // how many milliseconds early the system's timers may fire (its clock's tick)
   std::string DatFilterShown;  // how the file dialogs show the filter "Dat File|*.dat"
+  // Whether showing a form gives the focus to its first control that takes it; where not, the programs give it.
+  bool FocusesFirstControlOnShow = true;
+  // What a layer cannot do by design, and why; empty where it can.
+  std::string NoReturnFromRun = "";     // Run returning to its caller
+  std::string NoFoldersInDialogs = "";  // file dialogs that show their folder and take a name in another
 };
 extern const TLayerValues Layer;
 
