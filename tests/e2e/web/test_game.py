@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-# The game's page in a real headless Chromium: Start and its chooser, the first step's second, keys and touches that
+# The game's page in each browser engine: Start and its chooser, the first step's second, keys and touches that
 # step at once and turn, the end of a game and the next one, Cancel, the error box, and the field drawn as the desktop
 # programs draw it.
 import os
@@ -28,8 +28,8 @@ class Game(WebTest):
         self.assertEqual([selected for _, selected in self.items(chooser)], [True] + [False] * (len(shipped) - 1))
 
         # A real click on a part of the Start label the chooser leaves uncovered.
-        start = self.label('start').rect
-        over = chooser.rect
+        start = self.rect(self.label('start'))
+        over = self.rect(chooser)
         x = next(x for x in range(int(start['x']) + 1, int(start['x'] + start['width']))
                  if not over['x'] <= x < over['x'] + over['width'])
         y = int(start['y'] + start['height'] / 2)
@@ -131,9 +131,9 @@ class Game(WebTest):
         self.pick('short.dat')
         box = self.wait_form('Coilrun')
         self.assertIn('coil-error', box.get_attribute('class').split())
-        self.assertEqual(box.find_element(By.CSS_SELECTOR, '.coil-box-text').text, 'Read beyond end of file.')
+        self.assertEqual(self.text(box.find_element(By.CSS_SELECTOR, '.coil-box-text')), 'Read beyond end of file.')
         buttons = box.find_elements(By.CSS_SELECTOR, 'button.coil-button')
-        self.assertEqual([b.text for b in buttons], ['OK'])
+        self.assertEqual([self.text(b) for b in buttons], ['OK'])
         answered = self.click(buttons[0])
         self.wait_gone(box, 'the error box')
         self.wait_page_time(answered + 1500, 'one and a half seconds of the page')
