@@ -88,7 +88,8 @@ def main():
     result = unittest.main(module='__main__', verbosity=2, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
-    skipped = {getattr(test, 'test_case', test).id() for test, _ in result.skipped}
+    # A test skipped as a whole; one that skipped some of its cases passed the rest, and said why in its output.
+    skipped = {test.id() for test, _ in result.skipped if not hasattr(test, 'test_case')}
     sys.exit(SKIPPED if result.testsRun and len(skipped) == result.testsRun else 0)
 
 
@@ -526,6 +527,9 @@ BROWSERS = {'chromium': Chromium, 'firefox': Firefox, 'webkit': WebKit}
 class WebTest(unittest.TestCase):
     """A site server and a browser of the test's own, both stopped when it ends."""
 
+    # A test that starts its browsers itself, each at a ratio of its own, says so.
+    BROWSER_AT_START = True
+
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix='coil-web-e2e-')
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
@@ -533,7 +537,8 @@ class WebTest(unittest.TestCase):
         os.mkdir(self.downloads)
         self.site = Site(self.work)
         self.addCleanup(self.site.stop)
-        self.start_browser()
+        if self.BROWSER_AT_START:
+            self.start_browser()
 
     def start_browser(self, window=WINDOW, ratio=1, profile='profile'):
         self.browser = BROWSERS[ENGINE](os.path.join(self.work, profile), self.downloads, window, ratio)

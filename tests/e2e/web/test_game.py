@@ -8,8 +8,8 @@ import subprocess
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from coilweb import (FIELD, FIELD_PICTURE, SITE, WebTest, game_cells, level_bytes, level_codes, main, wait_until,
-                     where)
+from coilweb import (ENGINE, FIELD, FIELD_PICTURE, SITE, Unsupported, WebTest, game_cells, level_bytes, level_codes,
+                     main, wait_until, where)
 
 # A key's step comes at its 10 ms timer, and its picture goes onto the canvas as the step returns.
 AT_ONCE_MS = 60
@@ -162,6 +162,11 @@ class Game(WebTest):
         self.assertEqual(len(differing), 0, f'pixels that differ, first ones (x, y): {differing[:10]}')
 
     def test_touch_swipes_turn_and_taps_step_at_once(self):
+        if ENGINE == 'webkit':
+            # WebKitGTK's driver delivers its touch actions as mouse events, and the page cannot make a Touch
+            # ("Illegal constructor"): no real touch reaches the page here. The page's touch code is the same in
+            # every engine, and Chromium and Firefox run this.
+            raise Unsupported('WebKitGTK cannot make touch input here')
         self.open_game()
         x, y = self.field_centre()
         self.assert_each_steps_at_once([('swipe up', lambda: self.touch((x, y), (x, y - 60)), (0, -1)),

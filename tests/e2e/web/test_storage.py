@@ -59,6 +59,32 @@ class Storage(WebTest):
         chooser = self.open_chooser()
         self.assertIn('mine.dat', [name for name, _ in self.items(chooser)])
 
+    def test_a_lost_connection_to_the_store_fails_one_save_and_the_next_opens_another(self):
+        self.open_editor()
+        self.import_level('mine.dat', level_bytes({(2, 2)}))
+        # As Safari drops it: the connection stays, and every transaction on it fails.
+        self.js("""IDBFactory.prototype.coilOpen = IDBFactory.prototype.open;
+          IDBFactory.prototype.open = function (...a) { window.coilOpens = (window.coilOpens || 0) + 1;
+            return this.coilOpen(...a); };
+          IDBDatabase.prototype.coilTransaction = IDBDatabase.prototype.transaction;
+          IDBDatabase.prototype.transaction = function () { throw new DOMException(
+            'Connection to Indexed Database server lost. Refresh the page to try again', 'UnknownError'); };""")
+        self.press(10, 10)
+        self.save_in_editor('mine')
+        self.click(self.button(self.wait_form('Confirm Save As'), 'Yes'))
+        box = self.wait_form('Coilwork')
+        self.assertEqual(self.text(box.find_element(By.CSS_SELECTOR, '.coil-box-text')), 'File access denied.')
+        self.click(self.button(box, 'OK'))
+        self.wait_gone(box, 'the error box')
+        self.assertEqual(self.js('return window.coilOpens || 0'), 0, 'the failed save was tried again')
+        self.js('IDBDatabase.prototype.transaction = IDBDatabase.prototype.coilTransaction;')
+        self.save_in_editor('mine')
+        self.click(self.button(self.wait_form('Confirm Save As'), 'Yes'))
+        wait_until(lambda: self.js('return window.coilOpens'), 'the page to open the store anew')
+        # The editor's own grid: the press, over an empty field.
+        wait_until(lambda: self.stored_level('mine.dat') == level_bytes({(0, 0)}),
+                   "the next save in the browser's storage")
+
     def test_the_game_plays_offline_once_loaded(self):
         self.open_game()
         wait_until(lambda: self.js('return navigator.serviceWorker.controller !== null'),
