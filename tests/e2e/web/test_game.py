@@ -1,15 +1,11 @@
 #!/usr/bin/python3
 # The game's page in each browser engine: Start and its chooser, the first step's second, keys and touches that
-# step at once and turn, the end of a game and the next one, Cancel, the error box, and the field drawn as the desktop
-# programs draw it.
-import os
-import subprocess
-
+# step at once and turn, the end of a game and the next one, Cancel, the error box, and the picture put again when the
+# page shows again. How the field looks on the screen is test_pixels.py's.
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from coilweb import (ENGINE, FIELD, FIELD_PICTURE, SITE, Unsupported, WebTest, game_cells, level_bytes, level_codes,
-                     main, wait_until, where)
+from coilweb import ENGINE, Unsupported, WebTest, game_cells, level_bytes, main, wait_until, where
 
 # A key's step comes at its 10 ms timer, and its picture goes onto the canvas as the step returns.
 AT_ONCE_MS = 60
@@ -141,25 +137,17 @@ class Game(WebTest):
         self.assertEqual(self.labels(), before)
         self.assertTrue(self.shown('start'))
 
-    def test_the_field_is_drawn_pixel_for_pixel_as_on_the_desktop(self):
+    def test_a_page_shown_again_puts_its_picture_again(self):
+        # Safari may hand a canvas back blank when its tab shows again; the page puts the picture it has again.
         self.open_game()
-        with open(os.path.join(SITE, 'Levels', '09-maze.dat'), 'rb') as f:
-            level = level_codes(f.read())
-        picked = self.pick('09-maze.dat')
-        self.first_paint_after(picked)
-        shown = self.canvas_pixels()
-        cells = game_cells(shown)
-        self.assert_first_picture(cells)
-        self.assertEqual(where(cells, 'wall'), {(k // 20, k % 20) for k, c in enumerate(level) if c == 1})
-        codes = {'empty': 0, 'wall': 1, 'snake': 2, 'food': 3}
-        text = ' '.join(str(codes[cells[k // 20, k % 20]]) for k in range(400))
-        drawn = subprocess.run([FIELD_PICTURE], input=text.encode(), capture_output=True, check=True).stdout
-        header = b'P6\n%d %d\n255\n' % (FIELD, FIELD)
-        self.assertTrue(drawn.startswith(header))
-        drawn = drawn[len(header):]
-        differing = [(p % FIELD, p // FIELD) for p in range(FIELD * FIELD)
-                     if shown[p * 4:p * 4 + 3] != drawn[p * 3:p * 3 + 3]]
-        self.assertEqual(len(differing), 0, f'pixels that differ, first ones (x, y): {differing[:10]}')
+        self.first_paint_after(self.pick('01-open.dat'))
+        self.js("const c = document.querySelector('canvas.coil-image'); "
+                "c.getContext('2d').clearRect(0, 0, c.width, c.height);")
+        t = self.now()
+        self.js("document.dispatchEvent(new Event('visibilitychange'))")
+        _, painted = self.first_paint_after(t)
+        self.assertLess(painted - t, AT_ONCE_MS, 'no picture when the page showed, only with the next step')
+        self.assertTrue(where(game_cells(self.canvas_pixels()), 'snake'), 'the canvas stayed blank')
 
     def test_touch_swipes_turn_and_taps_step_at_once(self):
         if ENGINE == 'webkit':
