@@ -102,8 +102,9 @@ class Pixels(WebTest):
                 start()
                 picture = expected()
                 for window in WINDOWS:
-                    self.browser.resize(window)
-                    self.assert_shown(picture, f'ratio {ratio}, window {window[0]} x {window[1]}')
+                    with self.subTest(ratio=ratio, window=window):
+                        self.browser.resize(window)
+                        self.assert_shown(picture, f'ratio {ratio}, window {window[0]} x {window[1]}')
                 self.browser.quit()
         for window, ratio in PHONES:
             with self.subTest(phone=window, ratio=ratio):
