@@ -23,7 +23,7 @@ $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=OFF
 
 # The end-to-end tests also drive the 64-bit Windows programs under Wine, where make windows has built them, and the
-# browser's site in Chromium, where make web has built it.
+# browser's site in Chromium, Firefox and WebKit, where make web has built it.
 build:
 	tools/install-deps test
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_TESTS=ON \
@@ -112,7 +112,8 @@ serve-web: web
 	tools/serve-web $(WEB_BUILD)/site $(WEB_PORT)
 
 # The window-free tests built with Emscripten, under node on the browser's own file system, and the window layer's
-# tests as a page in headless Chromium (the programs' pages are tested end to end with the main build's tests).
+# tests as a page in headless Chromium (the programs' pages are tested end to end in Chromium, Firefox and WebKit
+# with the main build's tests).
 test-web: web
 	tools/install-deps web-test
 	cmake -S . -B $(WEB_BUILD) -DCOIL_TESTS=ON

@@ -105,27 +105,58 @@ var Coil = (function () {
   // ---- the page and its scale ----
 
   // The forms at their own pixel size, scaled as a whole to fit the window: by whole device pixels when that
-  // loses little, so that the field's 1-pixel lines stay single, crisp lines.
+  // loses little, so that the field's 1-pixel lines stay single, crisp lines. The stage is laid out of the page's
+  // flow, on the page's own origin, at a corner that is a whole number of CSS pixels and of device pixels at once:
+  // such a position is exact in every engine's layout units. It is scaled by zoom, not by a transform: laid out
+  // zoomed, each of the forms' whole pixels is a whole number of device pixels to the engine's layout itself, where a
+  // transform would scale positions the layout had already rounded to its own units (9 CSS pixels are 11.25 device
+  // pixels at a ratio of 1.25, rounded, then scaled by 0.8). #coil-desktop only keeps the room for it in the flow.
   function fit() {
     if (!Desktop || !MainForm) return;
+    // Measured at the forms' own size.
+    Stage.style.zoom = '';
+    Stage.style.transform = '';
     const needW = MainForm.offsetWidth + 16, needH = MainForm.offsetHeight + 16;
     const page = document.documentElement.clientWidth;
-    const top = Desktop.getBoundingClientRect().top + window.scrollY;
-    const room = Math.min(page / needW, (window.innerHeight - top) / needH);
     const dpr = window.devicePixelRatio || 1;
+    const flow = Desktop.getBoundingClientRect();
+    const top = flow.top + window.scrollY;
+    const room = Math.min(page / needW, (window.innerHeight - top) / needH);
     let scale = Math.round(dpr) / dpr;                 // 1.5 -> 2 device pixels a pixel, as on the desktop
     if (scale > room) {
       const whole = Math.floor(room * dpr);
       scale = whole >= 1 && whole / (room * dpr) >= 0.8 ? whole / dpr : room;
     }
     const width = Math.ceil(needW * scale), height = Math.ceil(needH * scale);
-    Desktop.style.width = width + 'px';
     Desktop.style.height = height + 'px';
-    Desktop.style.marginLeft = Math.max(0, Math.floor((page - width) / 2)) + 'px';
-    // The forms start on a whole device pixel, so that each of the field's pixels covers whole device pixels.
-    const r = Desktop.getBoundingClientRect();
-    const dx = (Math.round(r.left * dpr) - r.left * dpr) / dpr, dy = (Math.round(r.top * dpr) - r.top * dpr) / dpr;
-    Stage.style.transform = 'translate(' + dx + 'px, ' + dy + 'px) scale(' + scale + ')';
+    Stage.style.left = onWholePixels(Math.max(0, (page - width) / 2), dpr) + 'px';
+    Stage.style.top = onWholePixels(top, dpr) + 'px';
+    if (zoomMeasured()) Stage.style.zoom = scale;
+    else if (scale !== 1) Stage.style.transform = 'scale(' + scale + ')';
+    // Below one device pixel a pixel, nearest-pixel scaling would drop whole rows of the field: blend them instead.
+    for (const c of Stage.querySelectorAll('canvas.coil-image')) c.classList.toggle('coil-blend', scale * dpr < 1);
+  }
+
+  // Whether the engine's boxes on the page (getBoundingClientRect, which the pointer's pixel is found from) show the
+  // zoom. WebKit's give a zoomed element's box as if unzoomed, while it hit-tests where it draws: there the stage is
+  // scaled by a transform instead, which it measures, and which rounds positions before it scales them.
+  let ZoomMeasured = null;
+  function zoomMeasured() {
+    if (ZoomMeasured === null) {
+      const plain = MainForm.getBoundingClientRect().width;
+      Stage.style.zoom = 2;
+      ZoomMeasured = Math.abs(MainForm.getBoundingClientRect().width - 2 * plain) < 1;
+      Stage.style.zoom = '';
+    }
+    return ZoomMeasured;
+  }
+
+  // The first CSS pixel from x on that is also a whole device pixel (every 4 CSS pixels at a ratio of 1.25, every
+  // 2 at 1.5); a ratio with no such pixel near gets the next whole device pixel.
+  function onWholePixels(x, dpr) {
+    for (let p = Math.ceil(x - 1e-6); p < x + 64; p++)
+      if (Math.abs(p * dpr - Math.round(p * dpr)) < 1e-6) return p;
+    return Math.ceil(x * dpr - 1e-6) / dpr;
   }
 
   function place(form) {
@@ -135,8 +166,8 @@ var Coil = (function () {
     } else {
       // A form placed on the screen by the program goes over the middle of the main form.
       const m = MainForm || form;
-      form.style.left = Math.max(0, (m.offsetLeft + (m.offsetWidth - form.offsetWidth) / 2)) + 'px';
-      form.style.top = Math.max(0, (m.offsetTop + (m.offsetHeight - form.offsetHeight) / 2)) + 'px';
+      form.style.left = Math.max(0, Math.floor(m.offsetLeft + (m.offsetWidth - form.offsetWidth) / 2)) + 'px';
+      form.style.top = Math.max(0, Math.floor(m.offsetTop + (m.offsetHeight - form.offsetHeight) / 2)) + 'px';
     }
   }
 
@@ -310,20 +341,24 @@ var Coil = (function () {
 
   function hookImage(f, c) {
     // While a button is held from a press on the image, presses anywhere come to it, at their own pixel.
-    let held = false;
     const press = (e) => {
       const [x, y] = imagePoint(c, e.clientX, e.clientY);
       deliver(f, EvMouseDown, c.coilPtr, buttonOf(e.button), x, y, shiftMask(e));
     };
+    // Which buttons are down is kept from the presses and releases themselves: engines disagree on what `buttons`
+    // reads on a release (WebKit's driver still has the released right button in it).
+    const held = new Set();
     c.addEventListener('mousedown', (e) => {
       e.preventDefault();
-      held = true;
+      held.add(e.button);
       press(e);
     });
     document.addEventListener('mousedown', (e) => {
-      if (held && e.target !== c) { e.preventDefault(); press(e); }
+      if (held.size && e.target !== c) { e.preventDefault(); held.add(e.button); press(e); }
     }, true);
-    document.addEventListener('mouseup', (e) => { if (e.buttons === 0) held = false; }, true);
+    document.addEventListener('mouseup', (e) => { held.delete(e.button); }, true);
+    // A release outside the window never arrives.
+    window.addEventListener('blur', () => held.clear());
     c.addEventListener('contextmenu', (e) => e.preventDefault());
 
     // Touch: a tap, a press held still, or a swipe; the program decides what each means for this image.
@@ -560,8 +595,8 @@ var Coil = (function () {
     const m = MainForm && MainForm.style.display !== 'none' ? MainForm : null;
     const w = f.offsetWidth, h = f.offsetHeight;
     const left = m ? m.offsetLeft + (m.offsetWidth - w) / 2 : 8, top = m ? m.offsetTop + (m.offsetHeight - h) / 2 : 8;
-    f.style.left = Math.max(0, left) + 'px';
-    f.style.top = Math.max(0, top) + 'px';
+    f.style.left = Math.max(0, Math.floor(left)) + 'px';
+    f.style.top = Math.max(0, Math.floor(top)) + 'px';
   }
 
   function buttonRow(f, labels, dflt, done) {
@@ -690,6 +725,7 @@ var Coil = (function () {
   const Store = {
     db: null,
     refused: null,   // why the store cannot be used at all
+    lost: false,     // the browser dropped the connection: the next action opens another
     known: new Map(), // name -> { mtime, bytes } as the store holds it, or as shipped when the store lacks it
 
     open() {
@@ -701,10 +737,32 @@ var Coil = (function () {
           Store.refused = e; resolve(); return;
         }
         req.onupgradeneeded = () => req.result.createObjectStore('Levels');
-        req.onsuccess = () => { Store.db = req.result; resolve(); };
+        req.onsuccess = () => {
+          const db = req.result;
+          db.onclose = () => { if (Store.db === db) Store.drop(); };
+          Store.db = db;
+          Store.refused = null;
+          resolve();
+        };
         req.onerror = (e) => { Store.refused = req.error; e.preventDefault(); resolve(); };
         req.onblocked = () => { Store.refused = new Error('blocked'); resolve(); };
       });
+    },
+
+    // Safari loses its connection to the store now and then ("Connection to Indexed Database server lost"): the
+    // action that finds it lost fails as any refusal does, and the next one opens a new connection instead of
+    // failing on the dead one for the rest of the page's life.
+    drop() {
+      Store.db = null;
+      Store.lost = true;
+    },
+
+    async connection() {
+      if (!Store.db && Store.lost) {
+        Store.lost = false;
+        await Store.open();
+      }
+      return Store.db;
     },
 
     records() {
@@ -767,7 +825,7 @@ var Coil = (function () {
 
     // Levels another page of this site stored since: before a file dialog, so that it lists them.
     async refresh() {
-      if (!Store.db) return;
+      if (!await Store.connection()) return;
       let stored;
       try { stored = await Store.records(); } catch (e) { return; }
       const here = Store.local();
@@ -796,21 +854,35 @@ var Coil = (function () {
       }
       if (!changed.length && !removed.length) return 0;
       const fresh = new Map(changed.map((n) => [n, { mtime: here.get(n), bytes: FS.readFile(LevelsFolder + '/' + n) }]));
+      await Store.connection();
       let failure = Store.refused || (Store.db ? null : new Error('no store'));
       if (!failure) {
         failure = await new Promise((resolve) => {
           let tx;
           try {
             tx = Store.db.transaction('Levels', 'readwrite');
+          } catch (e) {
+            if (e.name === 'UnknownError' || e.name === 'InvalidStateError') Store.drop();
+            resolve(e);
+            return;
+          }
+          try {
             const os = tx.objectStore('Levels');
             for (const name of Array.from(fresh.keys())) {
               const rec = fresh.get(name);
               os.put({ bytes: rec.bytes, mtime: rec.mtime }, name);
             }
             for (const name of removed) os.delete(name);
-          } catch (e) { resolve(e); return; }
+          } catch (e) {
+            tx.abort();
+            resolve(e);
+            return;
+          }
           tx.oncomplete = () => resolve(null);
-          tx.onabort = () => resolve(tx.error || new Error('aborted'));
+          tx.onabort = () => {
+            if (tx.error && tx.error.name === 'UnknownError') Store.drop();
+            resolve(tx.error || new Error('aborted'));
+          };
           tx.onerror = (e) => e.preventDefault();
         });
       }
@@ -907,6 +979,20 @@ var Coil = (function () {
     Stage = make('div', 'coil-stage', Desktop);
     document.addEventListener('keydown', onKeyDown);
     window.addEventListener('resize', fit);
+    // A scroll bar that comes or goes narrows the page without resizing the window.
+    if (window.ResizeObserver) new ResizeObserver(fit).observe(document.documentElement);
+    // Text above the forms may move once its fonts are in.
+    if (document.fonts) document.fonts.ready.then(fit);
+    // Safari may hand back a hidden tab's canvas blank: each image puts its whole picture again when the page shows
+    // (what changed since the last picture alone would be nothing).
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState !== 'visible' || Ended) return;
+      for (const c of document.querySelectorAll('canvas.coil-image')) {
+        if (!c.coilPtr) continue;
+        c.coilWhole = true;
+        imageDirty(c);
+      }
+    });
     const importInput = document.getElementById('coil-import');
     if (importInput) {
       importInput.addEventListener('change', () => {

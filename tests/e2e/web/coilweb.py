@@ -1,7 +1,12 @@
-# The harness of the browser build's end-to-end tests: the site served on a free port of this machine, a headless
-# Chromium driven through chromedriver, a probe in every page that keeps each picture put on a canvas and each input
-# event with the page's own clock, and readers of the forms, labels and field cells the page shows.
+# The harness of the browser build's end-to-end tests: the site served on a free port of this machine, one browser
+# engine (COIL_WEB_ENGINE: chromium, firefox or webkit) behind one interface, a probe in every page that keeps each
+# picture put on a canvas and each input event with the page's own clock, and readers of the forms, labels and field
+# cells the page shows. Chromium and WebKit are driven through selenium (chromedriver, WebKitWebDriver with
+# MiniBrowser in an X server of the test's own), Firefox through puppeteer-core over WebDriver BiDi
+# (firefox-bridge.mjs); the tests reach each through the same selenium-like driver and elements.
 import base64
+import io
+import json
 import math
 import os
 import re
@@ -14,15 +19,21 @@ import tempfile
 import time
 import unittest
 
+from PIL import Image
 from selenium import webdriver
-from selenium.common.exceptions import StaleElementReferenceException
+from selenium.common.exceptions import JavascriptException, StaleElementReferenceException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.mouse_button import MouseButton
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
 SITE = os.environ.get('COIL_WEB_SITE_DIR', os.path.join(SOURCE_DIR, 'build-web', 'site'))
 FIELD_PICTURE = os.environ.get('COIL_FIELD_PICTURE', '')
+ENGINE = os.environ.get('COIL_WEB_ENGINE', 'chromium')
+ENGINES = ('chromium', 'firefox', 'webkit')
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 
 # Generous: a loaded two-core machine starts Chromium and compiles the WebAssembly slowly.
@@ -67,11 +78,23 @@ return Array.from(document.querySelectorAll('.coil-form')).find((f) => f.isConne
 
 
 def main():
-    """Runs the tests named on the command line, or says why there is nothing to test."""
+    """Runs the tests named on the command line, or says why there is nothing to test; a test that says its engine
+    cannot make what it needs ends as skipped, with its reason in the output."""
     if not os.path.isfile(os.path.join(SITE, 'index.html')):
         print(f'Skipped: no browser site in {SITE} (make web builds it)')
         sys.exit(SKIPPED)
-    unittest.main(module='__main__', verbosity=2)
+    if ENGINE not in ENGINES:
+        sys.exit(f'COIL_WEB_ENGINE={ENGINE}: one of {", ".join(ENGINES)}')
+    result = unittest.main(module='__main__', verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # A test skipped as a whole; one that skipped some of its cases passed the rest, and said why in its output.
+    skipped = {test.id() for test, _ in result.skipped if not hasattr(test, 'test_case')}
+    sys.exit(SKIPPED if result.testsRun and len(skipped) == result.testsRun else 0)
+
+
+class Unsupported(unittest.SkipTest):
+    """What this engine's driver cannot do here; the test that needs it says so and is reported as skipped."""
 
 
 def wait_until(predicate, what, timeout=WAIT, every=0.02):
@@ -133,11 +156,23 @@ def where(cells, kind):
 
 
 class Site:
-    """tools/serve-web serving the site on a port of 127.0.0.1 the system picks, until stop()."""
+    """tools/serve-web serving a copy of the site on a port of 127.0.0.1 the system picks, until stop(). Every page
+    of the copy runs the probe before its own scripts: no driver of every engine can add a script to a page."""
 
-    def __init__(self):
-        self.process = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, 'tools', 'serve-web'), SITE, '0'],
-                                        stdout=subprocess.PIPE, text=True)
+    def __init__(self, work):
+        self.folder = os.path.join(work, 'site')
+        shutil.copytree(SITE, self.folder)
+        for page in os.listdir(self.folder):
+            if page.endswith('.html'):
+                path = os.path.join(self.folder, page)
+                with open(path, encoding='utf-8') as f:
+                    text = f.read()
+                text, found = re.subn(r'<head>', lambda m: m.group(0) + '<script>' + PROBE + '</script>', text, count=1)
+                assert found, f'{page} has no <head>'
+                with open(path, 'w', encoding='utf-8') as f:
+                    f.write(text)
+        self.process = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, 'tools', 'serve-web'), self.folder,
+                                         '0'], stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         found = re.search(r'http://127\.0\.0\.1:(\d+)/', line)
         if not found:
@@ -160,49 +195,353 @@ class Site:
             return False
 
 
-class Browser:
-    """Headless Chromium at device scale factor 1 with a profile of its own, every page probed."""
+# The window the tests play in, in CSS pixels, and the device pixel ratio.
+WINDOW = (1000, 800)
 
-    def __init__(self, profile, downloads):
-        self.profile = profile
+
+class Browser:
+    """One engine's browser with a profile of its own: the driver the tests script, and what each engine does its
+    own way (pointer, keys, touch, files in and out, screenshots)."""
+
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
+        self.profile, self.downloads, self.window, self.ratio = profile, downloads, window, ratio
+        self.driver = None
+
+    def quit(self):
+        if self.driver:
+            try:
+                for line in self.logs():
+                    print('page:', line)
+            finally:
+                self.driver.quit()
+                self.driver = None
+
+    def logs(self):
+        return []
+
+    def upload(self, element, path):
+        element.send_keys(path)
+
+    def screenshot(self):
+        """What the browser shows in its viewport, in device pixels, as RGB."""
+        return Image.open(io.BytesIO(self.driver.get_screenshot_as_png())).convert('RGB')
+
+    def click_at(self, x, y, button):
+        """A press and release at the viewport's point (x, y), through the engine's standard actions."""
+        b = {'left': MouseButton.LEFT, 'right': MouseButton.RIGHT, 'middle': MouseButton.MIDDLE}[button]
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(int(x), int(y)).pointer_down(b).pointer_up(b)
+        actions.perform()
+
+    def key(self, key):
+        ActionChains(self.driver).send_keys(key).perform()
+
+    def touch(self, points):
+        raise Unsupported(f'{ENGINE} cannot make touch input here')
+
+    def resize(self, window):
+        """Another window size, in CSS pixels, at the same ratio."""
+        self.driver.set_window_size(*window)
+
+
+class Chromium(Browser):
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
+        super().__init__(profile, downloads, window, ratio)
         options = webdriver.ChromeOptions()
-        for argument in ('--headless=new', '--no-sandbox', '--window-size=1000,800', '--force-device-scale-factor=1',
-                         f'--user-data-dir={profile}', '--no-first-run', '--no-default-browser-check'):
+        for argument in ('--headless=new', '--no-sandbox', f'--window-size={window[0]},{window[1]}',
+                         f'--force-device-scale-factor={ratio}', f'--user-data-dir={profile}', '--no-first-run',
+                         '--no-default-browser-check'):
             options.add_argument(argument)
         options.add_experimental_option('prefs', {'download.default_directory': downloads,
                                                   'download.prompt_for_download': False})
         options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         self.driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-        self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': PROBE})
 
     def quit(self):
         """Ends Chromium and waits until it has let go of its profile, so that another may take it."""
-        if not self.driver:
-            return
-        try:
-            for entry in self.driver.get_log('browser'):
-                print('page:', entry.get('level'), entry.get('message'))
-        finally:
-            self.driver.quit()
-            self.driver = None
+        super().quit()
         wait_until(lambda: not os.path.lexists(os.path.join(self.profile, 'SingletonLock')),
                    'Chromium to let go of its profile')
+
+    def logs(self):
+        return [f"{e.get('level')} {e.get('message')}" for e in self.driver.get_log('browser')]
+
+    def click_at(self, x, y, button):
+        mask = {'left': 1, 'right': 2, 'middle': 4}[button]
+        for kind, buttons in (('mousePressed', mask), ('mouseReleased', 0)):
+            self.driver.execute_cdp_cmd('Input.dispatchMouseEvent', {'type': kind, 'x': x, 'y': y, 'button': button,
+                                                                     'buttons': buttons, 'clickCount': 1})
+
+    def touch(self, points):
+        for k, (x, y) in enumerate(points):
+            self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
+                'type': 'touchStart' if k == 0 else 'touchMove', 'touchPoints': [{'x': x, 'y': y}]})
+        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def resize(self, window):
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': window[0], 'height': window[1], 'deviceScaleFactor': self.ratio, 'mobile': False})
+
+    def screenshot(self):
+        # The viewport at the device pixels the emulation gives it.
+        shot = self.driver.execute_cdp_cmd('Page.captureScreenshot', {'format': 'png'})
+        return Image.open(io.BytesIO(base64.b64decode(shot['data']))).convert('RGB')
+
+
+class XServer:
+    """Xvfb on a display it picks itself (-displayfd), so that runs side by side never take the same one."""
+
+    def __init__(self, width, height):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', f'{width}x{height}x24',
+                                         '-nolisten', 'tcp'], pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b''
+        with os.fdopen(read, 'rb') as f:
+            number = f.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError('Xvfb named no display')
+        self.display = ':' + number.decode()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(WAIT)
+
+
+class WebKit(Browser):
+    """MiniBrowser under WebKitWebDriver in an X server of its own. Its device pixel ratio is GTK's window scale,
+    which is whole: GDK_SCALE."""
+
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
+        if ratio != int(ratio):
+            raise Unsupported(f'WebKitGTK takes only a whole device pixel ratio (GDK_SCALE), not {ratio}')
+        super().__init__(profile, downloads, window, ratio)
+        # Room for the window and its toolbar at that scale.
+        self.x = XServer((window[0] + 200) * int(ratio), (window[1] + 200) * int(ratio))
+        # Downloads go to the desktop's download folder, which GLib reads from the user's folders file.
+        config = os.path.join(profile, 'config')
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, 'user-dirs.dirs'), 'w') as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+        environment = dict(os.environ, DISPLAY=self.x.display, GDK_SCALE=str(int(ratio)), HOME=profile,
+                           XDG_CONFIG_HOME=config)
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
+        options.add_argument('--automation')
+        saved = dict(os.environ)
+        os.environ.update(environment)
+        try:
+            self.driver = webdriver.WebKitGTK(executable_path='/usr/bin/WebKitWebDriver', options=options)
+        except Exception:
+            self.x.stop()
+            raise
+        finally:
+            os.environ.clear()
+            os.environ.update(saved)
+        # The window's size, toolbar included; its viewport is what is left below the toolbar.
+        self.driver.set_window_size(*window)
+
+    def quit(self):
+        try:
+            super().quit()
+        finally:
+            self.x.stop()
+
+
+class FirefoxElement:
+    """An element of the page in Firefox, with the part of selenium's WebElement the tests use."""
+
+    def __init__(self, driver, number):
+        self.driver, self.number = driver, number
+
+    def __eq__(self, other):
+        return isinstance(other, FirefoxElement) and other.number == self.number
+
+    def __hash__(self):
+        return self.number
+
+    def _js(self, script, *args):
+        return self.driver.execute_script(script, self, *args)
+
+    @property
+    def text(self):
+        return self._js('return arguments[0].innerText')
+
+    @property
+    def tag_name(self):
+        return self._js('return arguments[0].tagName.toLowerCase()')
+
+    @property
+    def rect(self):
+        return self._js('const r = arguments[0].getBoundingClientRect(); '
+                        'return {x: r.left, y: r.top, width: r.width, height: r.height};')
+
+    def get_attribute(self, name):
+        return self._js('const e = arguments[0], n = arguments[1]; '
+                        'return n in e && typeof e[n] !== "object" ? e[n] : e.getAttribute(n);',
+                        'className' if name == 'class' else name)
+
+    def is_displayed(self):
+        return self._js('const e = arguments[0]; '
+                        'return e.getClientRects().length > 0 && getComputedStyle(e).visibility === "visible";')
+
+    def click(self):
+        x, y = self._js('const e = arguments[0]; e.scrollIntoView({block: "nearest"}); '
+                        'const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];')
+        self.driver.bridge('mouse', x=x, y=y, button='left', action='click')
+
+    def send_keys(self, text):
+        if self._js('return arguments[0].type === "file"'):
+            self.driver.bridge('upload', element=self.number, files=[text])
+            return
+        self._js('arguments[0].focus()')
+        for part in re.split(r'(\n|\ue007)', text):
+            if part in ('\n', Keys.ENTER):
+                self.driver.bridge('key', key='Enter')
+            elif part:
+                self.driver.bridge('type', text=part)
+
+    def find_element(self, by, value):
+        return self.driver._find(by, value, self, True)
+
+    def find_elements(self, by, value):
+        return self.driver._find(by, value, self, False)
+
+
+class FirefoxDriver:
+    """The part of selenium's WebDriver the tests use, over firefox-bridge.mjs."""
+
+    def __init__(self, launch):
+        self.process = subprocess.Popen(['node', os.path.join(os.path.dirname(__file__), 'firefox-bridge.mjs')],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.bridge('launch', **launch)
+
+    def bridge(self, cmd, **args):
+        self.process.stdin.write(json.dumps({'cmd': cmd, **args}) + '\n')
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise RuntimeError(f'the Firefox bridge ended during {cmd}')
+        answer = json.loads(line)
+        if 'error' in answer:
+            if 'stale element' in answer['error']:
+                raise StaleElementReferenceException(answer['error'])
+            raise JavascriptException(f'{cmd}: {answer["error"]}')
+        return answer['value']
+
+    def _out(self, value):
+        if isinstance(value, list):
+            return [self._out(v) for v in value]
+        if isinstance(value, dict):
+            if set(value) == {'coilElement'}:
+                return FirefoxElement(self, value['coilElement'])
+            return {k: self._out(v) for k, v in value.items()}
+        return value
+
+    def _in(self, value):
+        if isinstance(value, FirefoxElement):
+            return {'coilElement': value.number}
+        if isinstance(value, (list, tuple)):
+            return [self._in(v) for v in value]
+        return value
+
+    def execute_script(self, script, *args):
+        return self._out(self.bridge('script', body=script, args=self._in(args)))
+
+    def execute_async_script(self, script, *args):
+        return self._out(self.bridge('script', body=script, args=self._in(args), **{'async': True}))
+
+    def _find(self, by, value, within, one):
+        selector = {By.ID: lambda v: '#' + v, By.CSS_SELECTOR: lambda v: v, By.TAG_NAME: lambda v: v}[by](value)
+        found = self.execute_script('return Array.from((arguments[0] || document).querySelectorAll(arguments[1]))',
+                                    within, selector)
+        if one:
+            if not found:
+                raise AssertionError(f'no element {selector}')
+            return found[0]
+        return found
+
+    def find_element(self, by, value):
+        return self._find(by, value, None, True)
+
+    def find_elements(self, by, value):
+        return self._find(by, value, None, False)
+
+    def get(self, url):
+        self.bridge('get', url=url)
+
+    def refresh(self):
+        self.bridge('refresh')
+
+    @property
+    def current_url(self):
+        return self.bridge('url')
+
+    def quit(self):
+        try:
+            self.bridge('quit')
+        finally:
+            self.process.stdin.close()
+            self.process.wait(WAIT)
+            self.process.stdout.close()
+
+
+class Firefox(Browser):
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
+        super().__init__(profile, downloads, window, ratio)
+        self.driver = FirefoxDriver({'profile': profile, 'downloads': downloads, 'width': window[0],
+                                     'height': window[1], 'ratio': ratio})
+
+    def logs(self):
+        return self.driver.bridge('logs')
+
+    def upload(self, element, path):
+        self.driver.bridge('upload', element=element.number, files=[path])
+
+    def screenshot(self):
+        return Image.open(io.BytesIO(base64.b64decode(self.driver.bridge('screenshot')))).convert('RGB')
+
+    def click_at(self, x, y, button):
+        self.driver.bridge('mouse', x=x, y=y, button=button, action='click')
+
+    # Selenium's key codes, in puppeteer's names.
+    KEYS = {Keys.SPACE: ' ', Keys.ARROW_UP: 'ArrowUp', Keys.ARROW_DOWN: 'ArrowDown', Keys.ARROW_LEFT: 'ArrowLeft',
+            Keys.ARROW_RIGHT: 'ArrowRight', Keys.ENTER: 'Enter', Keys.RETURN: 'Enter', Keys.ESCAPE: 'Escape',
+            Keys.TAB: 'Tab'}
+
+    def key(self, key):
+        self.driver.bridge('key', key=self.KEYS.get(key, key))
+
+    def touch(self, points):
+        self.driver.bridge('touch', points=[list(p) for p in points])
+
+    def resize(self, window):
+        self.driver.bridge('viewport', width=window[0], height=window[1], ratio=self.ratio)
+
+
+BROWSERS = {'chromium': Chromium, 'firefox': Firefox, 'webkit': WebKit}
 
 
 class WebTest(unittest.TestCase):
     """A site server and a browser of the test's own, both stopped when it ends."""
+
+    # A test that starts its browsers itself, each at a ratio of its own, says so.
+    BROWSER_AT_START = True
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix='coil-web-e2e-')
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         self.downloads = os.path.join(self.work, 'downloads')
         os.mkdir(self.downloads)
-        self.site = Site()
+        self.site = Site(self.work)
         self.addCleanup(self.site.stop)
-        self.start_browser()
+        if self.BROWSER_AT_START:
+            self.start_browser()
 
-    def start_browser(self):
-        self.browser = Browser(os.path.join(self.work, 'profile'), self.downloads)
+    def start_browser(self, window=WINDOW, ratio=1, profile='profile'):
+        self.browser = BROWSERS[ENGINE](os.path.join(self.work, profile), self.downloads, window, ratio)
         self.addCleanup(self.browser.quit)
         self.driver = self.browser.driver
 
@@ -239,7 +578,22 @@ class WebTest(unittest.TestCase):
         wait_until(gone, f'{what} to close')
 
     def button(self, form, caption):
-        return next(b for b in form.find_elements(By.CSS_SELECTOR, 'button.coil-button') if b.text == caption)
+        return next(b for b in form.find_elements(By.CSS_SELECTOR, 'button.coil-button') if self.text(b) == caption)
+
+    def text(self, element):
+        """The element's text as the page holds it (WebKit's driver reads some elements' text as empty)."""
+        return self.js('return arguments[0].textContent', element)
+
+    def rect(self, element):
+        """The element's box on the page in CSS pixels, as selenium's rect gives it (WebKit's driver refuses it for
+        an element behind a box)."""
+        return self.js('const r = arguments[0].getBoundingClientRect(); '
+                       'return {x: r.left, y: r.top, width: r.width, height: r.height};', element)
+
+    def menu_item(self, form, caption):
+        """The form's menu item called caption, its menu opened."""
+        form.find_element(By.CSS_SELECTOR, 'button.coil-menu-title').click()
+        return next(i for i in form.find_elements(By.CSS_SELECTOR, 'button.coil-menu-item') if self.text(i) == caption)
 
     def boxes(self):
         return self.js('return document.querySelectorAll(".coil-box").length')
@@ -284,7 +638,7 @@ class WebTest(unittest.TestCase):
     def pick(self, name):
         """Start, the level called name, Ok: the page's time of the click on Ok."""
         chooser = self.open_chooser()
-        item = next(i for i in chooser.find_elements(By.CSS_SELECTOR, '.coil-item') if i.text == name)
+        item = next(i for i in chooser.find_elements(By.CSS_SELECTOR, '.coil-item') if self.text(i) == name)
         item.click()
         self.assertIn([name, True], self.items(chooser))
         picked = self.click(self.button(chooser, 'Ok'))
@@ -340,7 +694,7 @@ class WebTest(unittest.TestCase):
     def key(self, key):
         """Presses and releases the key: the page's time of its keydown."""
         t = self.now()
-        ActionChains(self.driver).send_keys(key).perform()
+        self.browser.key(key)
         return self.input_after('keydown', t)
 
     def press(self, px, py, button='left'):
@@ -356,19 +710,13 @@ class WebTest(unittest.TestCase):
 
     def click_at(self, x, y, button='left'):
         """A press and release of the mouse button at the page's point (x, y), whatever lies there."""
-        mask = {'left': 1, 'right': 2, 'middle': 4}[button]
-        for kind, buttons in (('mousePressed', mask), ('mouseReleased', 0)):
-            self.driver.execute_cdp_cmd('Input.dispatchMouseEvent', {'type': kind, 'x': x, 'y': y, 'button': button,
-                                                                     'buttons': buttons, 'clickCount': 1})
+        self.browser.click_at(x, y, button)
 
     def touch(self, *points):
         """touchStart at the first point, touchMove through the others, touchEnd; points in CSS pixels. The page's
         time of the event that makes the gesture: the first move of a swipe, the end of a tap."""
         t = self.now()
-        for k, (x, y) in enumerate(points):
-            self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {
-                'type': 'touchStart' if k == 0 else 'touchMove', 'touchPoints': [{'x': x, 'y': y}]})
-        self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+        self.browser.touch(points)
         return self.input_after('touchmove' if len(points) > 1 else 'touchend', t)
 
     def field_centre(self):
@@ -383,7 +731,7 @@ class WebTest(unittest.TestCase):
         path = os.path.join(self.work, name)
         with open(path, 'wb') as f:
             f.write(data)
-        self.driver.find_element(By.ID, 'coil-import').send_keys(path)
+        self.browser.upload(self.driver.find_element(By.ID, 'coil-import'), path)
         wait_until(lambda: self.js('return document.getElementById("coil-notice").textContent')
                    .startswith(name + ' is added'), f'{name} to be added')
 
@@ -391,7 +739,7 @@ class WebTest(unittest.TestCase):
         """The bytes #coil-export downloads for the level called name."""
         self.driver.find_element(By.ID, 'coil-export').click()
         dialog = self.wait_form('Download a level')
-        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + '\n')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
         path = os.path.join(self.downloads, name)
         wait_until(lambda: os.path.exists(path), f'the download of {name}')
         with open(path, 'rb') as f:

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# The editor's page in a real headless Chromium: presses on the field at the pixels where cells meet, and a level
+# The editor's page in each browser engine: presses on the field at the pixels where cells meet, and a level
 # saved through Editor -> Save that the game's page then lists and hands back byte for byte.
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from coilweb import WebTest, editor_cells, level_bytes, main, wait_until, where
 
@@ -44,12 +45,10 @@ class Editor(WebTest):
             self.press_and_wait(x * 20 + 10, y * 20 + 10, 'left')
         self.assertEqual(self.walls(), walls)
         editor = self.form('EditorForm')
-        editor.find_element(By.CSS_SELECTOR, 'button.coil-menu-title').click()
-        save = next(i for i in editor.find_elements(By.CSS_SELECTOR, 'button.coil-menu-item') if i.text == 'Save')
-        save.click()
+        self.menu_item(editor, 'Save').click()
         dialog = self.wait_form('Save As')
         self.assertIn('coil-filedialog', dialog.get_attribute('class').split())
-        dialog.find_element(By.TAG_NAME, 'input').send_keys('maze\n')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys('maze' + Keys.ENTER)
         self.wait_gone(dialog, 'the Save As dialog')
         expected = level_bytes(walls)
         wait_until(lambda: self.stored_level('maze.dat') == expected, "maze.dat in the browser's storage")

@@ -1,15 +1,11 @@
 #!/usr/bin/python3
-# The game's page in a real headless Chromium: Start and its chooser, the first step's second, keys and touches that
-# step at once and turn, the end of a game and the next one, Cancel, the error box, and the field drawn as the desktop
-# programs draw it.
-import os
-import subprocess
-
+# The game's page in each browser engine: Start and its chooser, the first step's second, keys and touches that
+# step at once and turn, the end of a game and the next one, Cancel, the error box, and the picture put again when the
+# page shows again. How the field looks on the screen is test_pixels.py's.
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from coilweb import (FIELD, FIELD_PICTURE, SITE, WebTest, game_cells, level_bytes, level_codes, main, wait_until,
-                     where)
+from coilweb import ENGINE, Unsupported, WebTest, game_cells, level_bytes, main, wait_until, where
 
 # A key's step comes at its 10 ms timer, and its picture goes onto the canvas as the step returns.
 AT_ONCE_MS = 60
@@ -28,8 +24,8 @@ class Game(WebTest):
         self.assertEqual([selected for _, selected in self.items(chooser)], [True] + [False] * (len(shipped) - 1))
 
         # A real click on a part of the Start label the chooser leaves uncovered.
-        start = self.label('start').rect
-        over = chooser.rect
+        start = self.rect(self.label('start'))
+        over = self.rect(chooser)
         x = next(x for x in range(int(start['x']) + 1, int(start['x'] + start['width']))
                  if not over['x'] <= x < over['x'] + over['width'])
         y = int(start['y'] + start['height'] / 2)
@@ -131,9 +127,9 @@ class Game(WebTest):
         self.pick('short.dat')
         box = self.wait_form('Coilrun')
         self.assertIn('coil-error', box.get_attribute('class').split())
-        self.assertEqual(box.find_element(By.CSS_SELECTOR, '.coil-box-text').text, 'Read beyond end of file.')
+        self.assertEqual(self.text(box.find_element(By.CSS_SELECTOR, '.coil-box-text')), 'Read beyond end of file.')
         buttons = box.find_elements(By.CSS_SELECTOR, 'button.coil-button')
-        self.assertEqual([b.text for b in buttons], ['OK'])
+        self.assertEqual([self.text(b) for b in buttons], ['OK'])
         answered = self.click(buttons[0])
         self.wait_gone(box, 'the error box')
         self.wait_page_time(answered + 1500, 'one and a half seconds of the page')
@@ -141,27 +137,24 @@ class Game(WebTest):
         self.assertEqual(self.labels(), before)
         self.assertTrue(self.shown('start'))
 
-    def test_the_field_is_drawn_pixel_for_pixel_as_on_the_desktop(self):
+    def test_a_page_shown_again_puts_its_picture_again(self):
+        # Safari may hand a canvas back blank when its tab shows again; the page puts the picture it has again.
         self.open_game()
-        with open(os.path.join(SITE, 'Levels', '09-maze.dat'), 'rb') as f:
-            level = level_codes(f.read())
-        picked = self.pick('09-maze.dat')
-        self.first_paint_after(picked)
-        shown = self.canvas_pixels()
-        cells = game_cells(shown)
-        self.assert_first_picture(cells)
-        self.assertEqual(where(cells, 'wall'), {(k // 20, k % 20) for k, c in enumerate(level) if c == 1})
-        codes = {'empty': 0, 'wall': 1, 'snake': 2, 'food': 3}
-        text = ' '.join(str(codes[cells[k // 20, k % 20]]) for k in range(400))
-        drawn = subprocess.run([FIELD_PICTURE], input=text.encode(), capture_output=True, check=True).stdout
-        header = b'P6\n%d %d\n255\n' % (FIELD, FIELD)
-        self.assertTrue(drawn.startswith(header))
-        drawn = drawn[len(header):]
-        differing = [(p % FIELD, p // FIELD) for p in range(FIELD * FIELD)
-                     if shown[p * 4:p * 4 + 3] != drawn[p * 3:p * 3 + 3]]
-        self.assertEqual(len(differing), 0, f'pixels that differ, first ones (x, y): {differing[:10]}')
+        self.first_paint_after(self.pick('01-open.dat'))
+        self.js("const c = document.querySelector('canvas.coil-image'); "
+                "c.getContext('2d').clearRect(0, 0, c.width, c.height);")
+        t = self.now()
+        self.js("document.dispatchEvent(new Event('visibilitychange'))")
+        _, painted = self.first_paint_after(t)
+        self.assertLess(painted - t, AT_ONCE_MS, 'no picture when the page showed, only with the next step')
+        self.assertTrue(where(game_cells(self.canvas_pixels()), 'snake'), 'the canvas stayed blank')
 
     def test_touch_swipes_turn_and_taps_step_at_once(self):
+        if ENGINE == 'webkit':
+            # WebKitGTK's driver delivers its touch actions as mouse events, and the page cannot make a Touch
+            # ("Illegal constructor"): no real touch reaches the page here. The page's touch code is the same in
+            # every engine, and Chromium and Firefox run this.
+            raise Unsupported('WebKitGTK cannot make touch input here')
         self.open_game()
         x, y = self.field_centre()
         self.assert_each_steps_at_once([('swipe up', lambda: self.touch((x, y), (x, y - 60)), (0, -1)),
