@@ -53,12 +53,15 @@ PROBE = r'''
 (() => {
   const probe = { paints: [], inputs: [] };
   Object.defineProperty(window, 'coilProbe', { value: probe });
-  // The layer makes a fresh ImageData for every picture, so keeping it keeps that picture.
+  // The layer puts each picture whole, or the part of it that changed: image is the whole picture either way.
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
     put.call(this, image, ...rest);
-    // A copy: the page may refill the same picture for the next step.
-    probe.paints.push({ t: performance.now(), image: new ImageData(new Uint8ClampedArray(image.data), image.width) });
+    // A copy: the page refills the same picture for the next step. The labels' texts are the ones the step that drew
+    // the picture set: a later step may have changed them by the time a test reads them.
+    probe.paints.push({ t: performance.now(), image: new ImageData(new Uint8ClampedArray(image.data), image.width),
+                        labels: Array.from(document.querySelectorAll('.coil-label'),
+                                           (l) => [parseInt(l.style.left), parseInt(l.style.top), l.textContent]) });
   };
   for (const type of ['click', 'keydown', 'mousedown', 'touchmove', 'touchend'])
     window.addEventListener(type, (e) => probe.inputs.push({ type, t: performance.now() }), true);
@@ -665,6 +668,11 @@ class WebTest(unittest.TestCase):
     def picture(self, k):
         """The RGBA bytes of the k-th picture put on a canvas."""
         return base64.b64decode(self.js('return coilProbe.base64(coilProbe.paints[arguments[0]].image.data)', k))
+
+    def picture_labels(self, k):
+        """The main form's label texts as they stood when the k-th picture was put: {name: text}."""
+        rows = self.js('return coilProbe.paints[arguments[0]].labels', k)
+        return {LABELS[left, top]: text for left, top, text in rows}
 
     def canvas_pixels(self):
         """The RGBA bytes the field's canvas shows now."""

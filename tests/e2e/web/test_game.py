@@ -11,6 +11,11 @@ from coilweb import ENGINE, Unsupported, WebTest, game_cells, level_bytes, main,
 AT_ONCE_MS = 60
 
 
+def first_score(cells):
+    """The score after a game's first step: the food may have lain on (6, 7), the first cell the snake enters."""
+    return 'Score: 150' if len(where(cells, 'snake')) == 4 else 'Score: 0'
+
+
 class Game(WebTest):
     def test_start_shows_the_levels_sorted_in_a_modal_chooser(self):
         main_form = self.open_game()
@@ -49,8 +54,9 @@ class Game(WebTest):
         print(f'first picture {delay:.0f} ms after Ok')
         self.assertGreaterEqual(delay, 950)
         self.assertLessEqual(delay, 1300)
-        self.assert_first_picture(game_cells(self.picture(k)))
-        self.assertEqual(self.labels()['score'][0], 'Score: 0')
+        cells = game_cells(self.picture(k))
+        self.assert_first_picture(cells)
+        self.assertEqual(self.picture_labels(k)['score'], first_score(cells))
         self.assertFalse(self.shown('start'))
 
     def entered(self, k):
@@ -100,10 +106,12 @@ class Game(WebTest):
 
         picked = self.pick('01-open.dat')
         k, _ = self.first_paint_after(picked)
-        self.assert_first_picture(game_cells(self.picture(k)))
+        cells = game_cells(self.picture(k))
+        self.assert_first_picture(cells)
+        texts = self.picture_labels(k)
+        self.assertEqual(texts['score'], first_score(cells))
+        self.assertEqual(texts['level'], 'Level: 1')
         labels = self.labels()
-        self.assertEqual(labels['score'][0], 'Score: 0')
-        self.assertEqual(labels['level'][0], 'Level: 1')
         self.assertFalse(labels['gameover'][1])
         self.assertFalse(labels['start'][1])
 
