@@ -2,13 +2,13 @@
 # A level that travels as a link: made on the editor's page in one browser profile, opened in a fresh one, added,
 # listed by the chooser and played with its walls; a taken name, a link opened twice, the front page, and links
 # that hold no level and store nothing.
-import os
 import re
 import struct
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
-from coilweb import Browser, WebTest, game_cells, level_bytes, main, wait_until, where
+from coilweb import WebTest, game_cells, level_bytes, main, wait_until, where
 
 # Walls off the snake's row, so that its first steps show them all.
 WALLS = {(0, 0), (19, 19), (10, 3), (12, 15), (2, 11)}
@@ -22,9 +22,7 @@ class LevelLink(WebTest):
     def fresh_profile(self, name):
         """The browser started again on a profile of its own that has never seen the site."""
         self.browser.quit()
-        self.browser = Browser(os.path.join(self.work, name), self.downloads)
-        self.addCleanup(self.browser.quit)
-        self.driver = self.browser.driver
+        self.start_browser(profile=name)
 
     def open_link(self, url):
         """Opens the address afresh, as a link followed from elsewhere does."""
@@ -37,7 +35,7 @@ class LevelLink(WebTest):
                                            'return p && !p.hidden ? p : null'), 'the offer of a linked level')
         self.assertEqual(self.js('return document.querySelectorAll(".coil-form").length'), 0)
         buttons = panel.find_elements(By.TAG_NAME, 'button')
-        return panel.find_element(By.TAG_NAME, 'p').text, {b.text: b for b in buttons}
+        return self.text(panel.find_element(By.TAG_NAME, 'p')), {self.text(b): b for b in buttons}
 
     def notice(self):
         return wait_until(lambda: self.js('const n = document.getElementById("coil-notice");'
@@ -59,18 +57,16 @@ class LevelLink(WebTest):
         return self.js("return FS.readdir('/coilrun/Levels').filter((n) => n[0] !== '.').sort()")
 
     def save_in_editor(self, name):
-        editor = self.form('EditorForm')
-        editor.find_element(By.CSS_SELECTOR, 'button.coil-menu-title').click()
-        next(i for i in editor.find_elements(By.CSS_SELECTOR, 'button.coil-menu-item') if i.text == 'Save').click()
+        self.menu_item(self.form('EditorForm'), 'Save').click()
         dialog = self.wait_form('Save As')
-        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + '\n')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
         self.wait_gone(dialog, 'the Save As dialog')
 
     def make_link(self, name):
         """Link to a level… on the editor's page, for the level file called name: the part of the page it fills."""
         self.driver.find_element(By.ID, 'coil-link-make').click()
         dialog = self.wait_form('Link to a level')
-        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + '\n')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
         self.wait_gone(dialog, 'the Link to a level dialog')
         return wait_until(lambda: self.js('const m = document.getElementById("coil-link-made");'
                                           'return m.hidden ? null : m'), 'the link')
@@ -81,11 +77,13 @@ class LevelLink(WebTest):
             self.press(x * 20 + 10, y * 20 + 10)
         self.save_in_editor('gift box')
         made = self.make_link('gift box.dat')
-        url = made.find_element(By.CSS_SELECTOR, 'code').text
+        url = self.text(made.find_element(By.CSS_SELECTOR, 'code'))
         self.assertRegex(url, '^' + re.escape(self.site.url) + r'coilrun\.html#level=[A-Za-z0-9_-]{67}&name=gift%20box$')
         # Selectable as text, and a Copy button where the browser has a clipboard for pages.
-        self.assertEqual(self.js('return getComputedStyle(arguments[0]).userSelect', made.find_element(By.CSS_SELECTOR, 'code')), 'all')
-        self.assertEqual([b.text for b in made.find_elements(By.TAG_NAME, 'button')], ['Copy'])
+        # WebKit knows the property by its prefixed name only.
+        self.assertEqual(self.js('const s = getComputedStyle(arguments[0]); return s.userSelect || s.webkitUserSelect',
+                                 made.find_element(By.CSS_SELECTOR, 'code')), 'all')
+        self.assertEqual([self.text(b) for b in made.find_elements(By.TAG_NAME, 'button')], ['Copy'])
 
         self.fresh_profile('fresh')
         self.open_link(url)
@@ -156,7 +154,7 @@ class LevelLink(WebTest):
         self.open_editor()
         self.import_level('food.dat', struct.pack('<400i', *([0] * 399 + [3])))
         made = self.make_link('food.dat')
-        self.assertEqual(made.text, 'food.dat cannot go in a link: cell (19, 19) is neither wall nor empty, and a link '
+        self.assertEqual(self.text(made), 'food.dat cannot go in a link: cell (19, 19) is neither wall nor empty, and a link '
                                     'holds walls and empty cells only. Download a level… saves it as a file to send '
                                     'instead.')
 
