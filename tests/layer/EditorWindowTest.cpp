@@ -352,9 +352,9 @@ TEST_F(EditorWindow, FailuresReachTheErrorBoxAndKeepTheDrawing) {
     bool Save;
     std::string Typed;
     const char* Error;
-    bool NeedsFolders;  // a name no file dialog of a one-folder layer lets through
+    bool NeedsFolders;  // a name in another folder, which the page's one-folder dialogs do not take
   } Cases[] = {
-      {false, "missing.dat", "File not found.", true},
+      {false, "missing.dat", "File not found.", false},
       {false, "short.dat", "Read beyond end of file.", false},
       {true, Scratch.In("no-such-folder") + PathDelim + "level1", "Invalid filename.", true},
   };
