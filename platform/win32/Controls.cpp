@@ -40,7 +40,7 @@ HWND CreateChild(TForm& Owner, const wchar_t* Class, DWORD Style, DWORD ExStyle)
   const HWND W = ::CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0,
                                    Owner.Widget(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(NewCommandId())),
                                    ::GetModuleHandleW(nullptr), nullptr);
-  if (!W) throw EOutOfResources("Error creating window");
+  if (!W) throw EOutOfResources("Error creating window: error " + std::to_string(::GetLastError()));
   return W;
 }
 

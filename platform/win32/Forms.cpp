@@ -217,7 +217,7 @@ void RegisterFormClass() {
   Class.hIcon = Icons[0] ? Icons[0] : ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
   Class.hIconSm = Icons[1];
   Class.lpszClassName = FormClass;
-  if (!::RegisterClassExW(&Class)) throw EOutOfResources("Error creating window class");
+  if (!::RegisterClassExW(&Class)) throw EOutOfResources("Error creating window class: error " + std::to_string(::GetLastError()));
   Registered = true;
 }
 
@@ -489,7 +489,7 @@ TForm::TForm() : Impl(std::make_unique<TImpl>(*this)) {
     Impl->Window = ::CreateWindowExW(0, FormClass, L"", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
                                      CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr,
                                      ::GetModuleHandleW(nullptr), static_cast<TFormCore*>(Impl.get()));
-    if (!Impl->Window) throw EOutOfResources("Error creating window");
+    if (!Impl->Window) throw EOutOfResources("Error creating window: error " + std::to_string(::GetLastError()));
     Impl->FitWindow();
   });
 }
