@@ -162,6 +162,7 @@ TEST_F(Form, ModalShowingEndsEveryWayItClosesAndFormCloseRunsEachTime) {
   int Round = 0;
   for (const auto& W : Ways) {
     ++Round;
+    SCOPED_TRACE(W.Way);
     ShowActive(Owner);
     ShowModalAndDo(F, W.Act);
     EXPECT_EQ(F.Shows, Round) << W.Way;
