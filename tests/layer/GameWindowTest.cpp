@@ -376,7 +376,8 @@ TEST_F(MainWindow, KeysDuringPlay) {
     Main->Keys.clear();
     ASSERT_TRUE(WaitUntil([] { return IsActive(*Form1); }));
     PressKeys(C.Pressed);
-    Press({Marker});
+    PressKeys({Marker});
+    ASSERT_TRUE(WaitUntil([&] { return !Main->Keys.empty() && Main->Keys.back() == Marker; }));
     std::vector<int> Arrived = Main->Keys;
     Arrived.pop_back();
     EXPECT_EQ(Arrived, C.Arrive);
