@@ -41,7 +41,8 @@ TEST_F(Chooser, MissingFolderShowsItsErrorAndKeepsTheList) {
       {Levels + "Gone" + PathDelim, "File not found."},
       {Levels + "Gone" + PathDelim + "Levels" + PathDelim, "Invalid filename."},
   };
-  for (const auto& [Folder, Text] : Cases) {
+  for (const auto& C : Cases) {
+    const std::string &Folder = C.first, &Text = C.second;
     SCOPED_TRACE(Folder);
     Shown.Clear();
     Application->Guard([&] { Form2->ListLevels(Folder); });

@@ -157,9 +157,17 @@ void PressKeys(std::initializer_list<int> Keys) {
   ::SendInput(static_cast<UINT>(Inputs.size()), Inputs.data(), sizeof(INPUT));
 }
 
+namespace {
+
+// Where PointAt put the pointer, on the screen.
+POINT PointerAt{};
+
+}  // namespace
+
 void PointAt(HWND Window, int X, int Y) {
   POINT P{X, Y};
   ::ClientToScreen(Window, &P);
+  PointerAt = P;
   ::SetCursorPos(P.x, P.y);
   // A move of nothing, so that the windows under the pointer hear of it as of a user's move.
   INPUT I{};
@@ -179,9 +187,15 @@ void MouseButton(TMouseButton Button, bool Down) {
     case mbMiddle: Event = Down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
     case mbOther: break;
   }
+  // At the point PointAt chose, carried by the press itself: a pointer position that reaches Wine from the X server
+  // late (the window manager's, or one from before PointAt) would otherwise move the press elsewhere.
+  const int Width = ::GetSystemMetrics(SM_CXSCREEN), Height = ::GetSystemMetrics(SM_CYSCREEN);
   INPUT I{};
   I.type = INPUT_MOUSE;
-  I.mi.dwFlags = Event;
+  I.mi.dwFlags = Event | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  // The smallest normalized coordinates that the system maps back onto the pixel.
+  I.mi.dx = static_cast<LONG>((PointerAt.x * 65536LL + Width - 1) / Width);
+  I.mi.dy = static_cast<LONG>((PointerAt.y * 65536LL + Height - 1) / Height);
   ::SendInput(1, &I, sizeof(INPUT));
 }
 
