@@ -152,6 +152,7 @@ TEST_F(MainWindow, WindowsAreLaidOutAsDrawn) {
       {"btnOk", Form2->btnOk, {16, 152, 91, 177}},
       {"btnCancel", Form2->btnCancel, {104, 152, 179, 177}},
   };
+  // Game Over and the chooser as a player sees them: shown.
   Form1->lblGameover.Show();
   ShowActive(*Form2);
   for (const auto& C : Cases) {
