@@ -62,7 +62,13 @@ void TFileListBox::SetItemHeight(int Pixels) {
   ListOf(W).doItemsLayout();
 }
 
-int TFileListBox::ItemIndex() const { return ListOf(Widget()).currentRow(); }
+int TFileListBox::ItemIndex() const {
+  // The row selected, not the one with the focus frame: a list with nothing selected that takes the focus gets its
+  // frame on the first row from Qt, and Ok would choose that row where the player chose none.
+  const TListWidget& List = ListOf(Widget());
+  const QList<QListWidgetItem*> Selected = List.selectedItems();
+  return Selected.empty() ? -1 : List.row(Selected.front());
+}
 
 void TFileListBox::SetItemIndex(int Index) {
   if (Impl->Form->Later(this, [=, this] { SetItemIndex(Index); })) return;

@@ -9,7 +9,10 @@ set(CoilLayerSuite
     ${CMAKE_CURRENT_LIST_DIR}/DialogTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FormTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaintTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EditorWindowTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/EditorWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GameWindows.h
+    ${CMAKE_CURRENT_LIST_DIR}/GameWindowTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ChooserTest.cpp)
 # The programs' windows that the suite drives, with the rules a saved level is played by.
-set(CoilLayerSuiteLibraries coil_editor coil_rules)
+set(CoilLayerSuiteLibraries coil_editor coil_game_windows coil_rules)
 set(CoilLayerSuiteInclude ${CMAKE_CURRENT_LIST_DIR})

@@ -157,7 +157,17 @@ void PressKeys(std::initializer_list<int> Keys) {
   ::SendInput(static_cast<UINT>(Inputs.size()), Inputs.data(), sizeof(INPUT));
 }
 
+namespace {
+
+// Where PointAt put the pointer: the window and the point of its client area.
+HWND PointerWindow = nullptr;
+POINT PointerAt{};
+
+}  // namespace
+
 void PointAt(HWND Window, int X, int Y) {
+  PointerWindow = Window;
+  PointerAt = {X, Y};
   POINT P{X, Y};
   ::ClientToScreen(Window, &P);
   ::SetCursorPos(P.x, P.y);
@@ -172,6 +182,7 @@ void PointAt(HWND Window, int X, int Y) {
 void PointAt(TForm& Form, int X, int Y) { PointAt(Form.Widget(), X * LayoutScale(), Y * LayoutScale()); }
 
 void MouseButton(TMouseButton Button, bool Down) {
+  ASSERT_NE(PointerWindow, nullptr) << "the pointer was never put anywhere";
   DWORD Event = Down ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
   switch (Button) {
     case mbLeft: Event = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
@@ -179,9 +190,18 @@ void MouseButton(TMouseButton Button, bool Down) {
     case mbMiddle: Event = Down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
     case mbOther: break;
   }
+  // At the point of the window PointAt chose, wherever the window is now, carried by the press itself: the window
+  // manager places a window just shown in its own time, and Wine hears of the place later still, so that a window
+  // may move between PointAt and the press.
+  POINT P = PointerAt;
+  ::ClientToScreen(PointerWindow, &P);
+  const int Width = ::GetSystemMetrics(SM_CXSCREEN), Height = ::GetSystemMetrics(SM_CYSCREEN);
   INPUT I{};
   I.type = INPUT_MOUSE;
-  I.mi.dwFlags = Event;
+  I.mi.dwFlags = Event | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  // The smallest normalized coordinates that the system maps back onto the pixel.
+  I.mi.dx = static_cast<LONG>((P.x * 65536LL + Width - 1) / Width);
+  I.mi.dy = static_cast<LONG>((P.y * 65536LL + Height - 1) / Height);
   ::SendInput(1, &I, sizeof(INPUT));
 }
 
