@@ -113,14 +113,17 @@ var Coil = (function () {
   // pixels at a ratio of 1.25, rounded, then scaled by 0.8). #coil-desktop only keeps the room for it in the flow.
   function fit() {
     if (!Desktop || !MainForm) return;
-    // Measured at the forms' own size.
-    Stage.style.zoom = '';
-    Stage.style.transform = '';
-    const needW = MainForm.offsetWidth + 16, needH = MainForm.offsetHeight + 16;
+    // The room is read from the page as it is: at the forms' own size they may be wider than a phone's screen, and
+    // the scroll bar that brings would narrow the room this fit leaves them, which is without that scroll bar, and
+    // so on: one frame wide, the next narrow.
     const page = document.documentElement.clientWidth;
     const dpr = window.devicePixelRatio || 1;
     const flow = Desktop.getBoundingClientRect();
     const top = flow.top + window.scrollY;
+    // Measured at the forms' own size.
+    Stage.style.zoom = '';
+    Stage.style.transform = '';
+    const needW = MainForm.offsetWidth + 16, needH = MainForm.offsetHeight + 16;
     const room = Math.min(page / needW, (window.innerHeight - top) / needH);
     let scale = Math.round(dpr) / dpr;                 // 1.5 -> 2 device pixels a pixel, as on the desktop
     if (scale > room) {

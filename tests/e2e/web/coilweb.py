@@ -242,9 +242,14 @@ class Browser:
     def touch(self, points):
         raise Unsupported(f'{ENGINE} cannot make touch input here')
 
-    def resize(self, window):
-        """Another window size, in CSS pixels, at the same ratio."""
+    def show_at(self, window, ratio):
+        """Another window size, in CSS pixels, and device pixel ratio, as a window dragged to another screen has:
+        False where the engine takes a ratio only as it starts."""
+        if ratio != self.ratio:
+            return False
         self.driver.set_window_size(*window)
+        self.window = window
+        return True
 
 
 class Chromium(Browser):
@@ -281,9 +286,16 @@ class Chromium(Browser):
                 'type': 'touchStart' if k == 0 else 'touchMove', 'touchPoints': [{'x': x, 'y': y}]})
         self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
-    def resize(self, window):
+    def show_at(self, window, ratio):
+        # Measured here: a ratio the protocol's emulation changes alone tells the page nothing (no resize, no media
+        # query change) until the size changes too, and then its resize handler still reads the old ratio; a screen
+        # change tells it both. The ratio is the one Chromium started with.
+        if ratio != self.ratio:
+            return False
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
-            'width': window[0], 'height': window[1], 'deviceScaleFactor': self.ratio, 'mobile': False})
+            'width': window[0], 'height': window[1], 'deviceScaleFactor': ratio, 'mobile': False})
+        self.window = window
+        return True
 
     def screenshot(self):
         # The viewport at the device pixels the emulation gives it.
@@ -520,8 +532,10 @@ class Firefox(Browser):
     def touch(self, points):
         self.driver.bridge('touch', points=[list(p) for p in points])
 
-    def resize(self, window):
-        self.driver.bridge('viewport', width=window[0], height=window[1], ratio=self.ratio)
+    def show_at(self, window, ratio):
+        self.driver.bridge('viewport', width=window[0], height=window[1], ratio=ratio)
+        self.window, self.ratio = window, ratio
+        return True
 
 
 BROWSERS = {'chromium': Chromium, 'firefox': Firefox, 'webkit': WebKit}
@@ -683,6 +697,28 @@ class WebTest(unittest.TestCase):
         """The page's time of its first input event of this kind after its time t."""
         return wait_until(lambda: self.js('''const i = coilProbe.inputs.find((i) => i.type === arguments[0] &&
           i.t > arguments[1]); return i ? i.t : null;''', kind, t), f'a {kind} event')
+
+    def next_frames(self):
+        """Until the page has drawn two frames more: what it does at its next frame is done and on the screen."""
+        self.driver.execute_async_script('requestAnimationFrame(() => requestAnimationFrame(arguments[0]));')
+
+    def settle(self):
+        """Until the field's box stays put from frame to frame: a page shown on another screen lays itself out again
+        at its next frame, and once more if that brings or takes away a scroll bar. A page that is laid out anew at
+        every frame fails here."""
+        boxes = self.driver.execute_async_script('''const done = arguments[0], boxes = [];
+          const c = document.querySelector('canvas.coil-image');
+          const frame = () => {
+            const r = c.getBoundingClientRect();
+            boxes.push([r.left, r.top, r.width, r.height]);
+            const n = boxes.length;
+            if (n >= 4 && [1, 2, 3].every((k) => boxes[n - k].join() === boxes[n - k - 1].join()) || n >= 60)
+              done(boxes);
+            else
+              requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);''')
+        self.assertLess(len(boxes), 60, f'the field\'s box at each frame: {boxes[-4:]}')
 
     def now(self):
         return self.js('return performance.now()')

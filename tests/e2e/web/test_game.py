@@ -39,7 +39,7 @@ class Game(WebTest):
         self.input_after('click', t)
         # Two frames later the program would have shown what such a click brings (a box saying the chooser is
         # showing already, or a second chooser).
-        self.driver.execute_async_script('requestAnimationFrame(() => requestAnimationFrame(arguments[0]));')
+        self.next_frames()
         self.assertEqual(self.boxes(), 0, 'the click behind the chooser reached the program')
         self.assertEqual(self.js('return Array.from(document.querySelectorAll(".coil-form")).filter((f) => '
                                  'f.style.display !== "none").length'), 2)

@@ -9,10 +9,10 @@ import subprocess
 
 import numpy
 
-from coilweb import (ENGINE, FIELD, FIELD_PICTURE, GRID, Unsupported, WebTest, editor_cells, game_cells, level_bytes, main, wait_until,
-                     where)
+from coilweb import FIELD, FIELD_PICTURE, GRID, WebTest, editor_cells, game_cells, level_bytes, main, wait_until, where
 
-RATIOS = (1, 1.25, 1.5, 2, 3)
+# 2 is last, as the phones' ratio: an engine that takes a ratio only as it starts goes on to them as it is.
+RATIOS = (1, 1.25, 1.5, 3, 2)
 # Odd windows, in CSS pixels; the first is the one the other tests play in.
 WINDOWS = ((1000, 800), (1024, 625), (1366, 701), (1111, 777))
 # Phones upright, in CSS pixels, and their ratios: the game is scaled down to fit by no whole number there.
@@ -37,12 +37,13 @@ def collapsed(picture):
 
 
 class Pixels(WebTest):
-    # Each ratio starts a browser of its own, on a profile of its own.
+    # Each engine that must be started again for another ratio starts on a profile of its own.
     BROWSER_AT_START = False
 
     def setUp(self):
         super().setUp()
         self.starts = 0
+        self.browser = None
 
     def start_browser(self, window, ratio):
         self.starts += 1
@@ -50,7 +51,7 @@ class Pixels(WebTest):
 
     def screen(self):
         """The screenshot in device pixels, the field's corner on it and the device pixels a pixel of it covers."""
-        self.driver.execute_async_script('requestAnimationFrame(() => requestAnimationFrame(arguments[0]));')
+        self.next_frames()
         left, top, width, dpr = self.js('''const r = document.querySelector('canvas.coil-image').getBoundingClientRect();
           return [r.left, r.top, r.width, devicePixelRatio];''')
         self.assertAlmostEqual(dpr, self.ratio, 6, 'the device pixel ratio the browser was given')
@@ -76,47 +77,50 @@ class Pixels(WebTest):
 
     def assert_every_line(self, shot, x, y, scale, expected, where):
         """The fit to a small screen: every row and every column of the field shows on at least one row and column
-        of device pixels, in its own colours, unblended, so no line of a cell is lost and no cell is lost. The device
-        pixels the field's edges share with its frame are left out."""
+        of device pixels, in its own colours, unblended, so no line of a cell is lost and no cell is lost. A device
+        pixel the field's edge covers in part, shared with its frame, may show the field's line, the frame or a blend
+        of both: the field's line counts as shown if it is there, and the frame is not held against it."""
         self.assertGreaterEqual(scale, 1, f'{where}: under one device pixel a pixel')
-        if ENGINE != 'chromium':
-            # Measured here and not yet understood: on the phones above, Firefox kept one row and one column fewer
-            # than the field has (127 x 224 of 128 x 225 distinct ones), and WebKit, which scales by a transform, one
-            # column fewer. Until it is known whether the screen or this reading of it loses them, only Chromium's
-            # small screens are held to this.
-            raise Unsupported(f'{where}: the fit to a small screen is checked in Chromium only')
-        end = x + FIELD * scale, y + FIELD * scale
-        shown = shot[math.ceil(y - 1e-3):math.floor(end[1] + 1e-3), math.ceil(x - 1e-3):math.floor(end[0] + 1e-3)]
-        got, want = collapsed(shown), collapsed(expected)
-        print(f'{where}: {scale:.3f} device pixels a pixel; distinct rows and columns shown {got.shape[:2]} '
-              f'of {want.shape[:2]}')
-        self.assertEqual(got.shape, want.shape, f'{where}: rows or columns of the field lost or blended')
-        self.assertTrue(numpy.array_equal(got, want), f'{where}: the field shows other colours')
+        want = collapsed(expected)
+        edges = [sorted({math.floor(a + 1e-3), math.ceil(a - 1e-3)}) for a in (y, y + FIELD * scale, x, x + FIELD * scale)]
+        crops = [(top, bottom, left, right) for top in edges[0] for bottom in edges[1] for left in edges[2]
+                 for right in edges[3]]
+        shapes = []
+        for top, bottom, left, right in crops:
+            got = collapsed(shot[top:bottom, left:right])
+            if got.shape == want.shape and numpy.array_equal(got, want):
+                print(f'{where}: {scale:.3f} device pixels a pixel; every one of the {want.shape[:2]} distinct rows '
+                      f'and columns shown')
+                return
+            shapes.append(got.shape[:2])
+        self.fail(f'{where}: rows or columns of the field lost or blended: distinct ones shown {shapes}, of '
+                  f'{want.shape[:2]}')
 
-    def each_screen(self, start, expected):
-        """start() brings the page to the picture to check once a browser runs; expected() gives that picture."""
-        for ratio in RATIOS:
-            with self.subTest(ratio=ratio):
+    def screens(self):
+        """Each ratio in each window, then the phones: one ratio after another within a window, the windows walked
+        forth and back so that the window stays as the ratio changes, as when it is dragged to another screen."""
+        order = []
+        for k, ratio in enumerate(RATIOS):
+            order += [(window, ratio, False) for window in (WINDOWS if k % 2 == 0 else WINDOWS[::-1])]
+        return order + [(window, ratio, True) for window, ratio in PHONES]
+
+    def each_screen(self, start, expected, on_phone=lambda: None):
+        """start() brings the page to the picture to check once a browser runs, expected() gives that picture and
+        on_phone() acts on the page where a phone's screen shows it. The browser goes from screen to screen as it
+        runs; an engine that takes a ratio only as it starts is started again for it."""
+        for window, ratio, phone in self.screens():
+            name = f'{"phone" if phone else "window"} {window[0]} x {window[1]} at ratio {ratio}'
+            with self.subTest(window=window, ratio=ratio):
+                if self.browser is None or not self.browser.show_at(window, ratio):
+                    if self.browser is not None:
+                        self.browser.quit()
+                    self.start_browser(window, ratio)
+                    start()
                 self.ratio = ratio
-                self.start_browser(WINDOWS[0], ratio)
-                start()
-                picture = expected()
-                for window in WINDOWS:
-                    with self.subTest(ratio=ratio, window=window):
-                        self.browser.resize(window)
-                        self.assert_shown(picture, f'ratio {ratio}, window {window[0]} x {window[1]}')
-                self.browser.quit()
-        for window, ratio in PHONES:
-            with self.subTest(phone=window, ratio=ratio):
-                if ENGINE == 'firefox':
-                    # Measured here, cause not yet found: in a 360 x 740 viewport a press on the editor's field
-                    # brought no new picture, and its screenshot did not show the field where the canvas's box is.
-                    raise Unsupported(f'phone {window[0]} x {window[1]}: not yet held in Firefox')
-                self.ratio = ratio
-                self.start_browser(window, ratio)
-                start()
-                self.assert_shown(expected(), f'phone {window[0]} x {window[1]} at ratio {ratio}')
-                self.browser.quit()
+                self.settle()
+                if phone:
+                    on_phone()
+                self.assert_shown(expected(), name)
 
     def test_the_game_shows_the_desktops_field(self):
         def play():
@@ -140,25 +144,36 @@ class Pixels(WebTest):
 
         self.each_screen(play, desktop)
 
+    def press_middle(self, x, y):
+        """A press at the middle of the cell (x, y), once its picture is put: on a small screen no whole CSS pixel
+        may fall on a given pixel of the field."""
+        left, top, size = self.js('''const r = document.querySelector('canvas.coil-image').getBoundingClientRect();
+          return [r.left, r.top, r.width / 20];''')
+        t = self.now()
+        self.click_at(left + (x + 0.5) * size, top + (y + 0.5) * size)
+        self.first_paint_after(t)
+
     def test_the_editor_shows_its_grid(self):
+        walls = set(WALLS)
+
         def draw():
             self.open_editor()
+            walls.intersection_update(WALLS)
             for x, y in sorted(WALLS):
-                # At the cell's middle: on a small screen no whole CSS pixel may fall on a given pixel of the field.
-                left, top, size = self.js('''const r = document.querySelector('canvas.coil-image').getBoundingClientRect();
-                  return [r.left, r.top, r.width / 20];''')
-                t = self.now()
-                self.click_at(left + (x + 0.5) * size, top + (y + 0.5) * size)
-                self.first_paint_after(t)
+                self.press_middle(x, y)
+
+        def on_phone():
+            # Presses land on their cells at a phone's scale too.
+            cell = (5 + len(walls - WALLS), 12)
+            self.press_middle(*cell)
+            walls.add(cell)
 
         def drawn():
             picture = self.canvas_pixels()
-            # Each press made its wall where it was aimed, at whatever scale.
-            self.assertEqual(where(editor_cells(picture), 'wall'), WALLS)
+            self.assertEqual(where(editor_cells(picture), 'wall'), walls)
             return rgb(picture)
 
-        self.each_screen(draw, drawn)
-
+        self.each_screen(draw, drawn, on_phone)
 
 if __name__ == '__main__':
     main()
