@@ -88,7 +88,10 @@ def main():
         sys.exit(SKIPPED)
     if ENGINE not in ENGINES:
         sys.exit(f'COIL_WEB_ENGINE={ENGINE}: one of {", ".join(ENGINES)}')
-    result = unittest.main(module='__main__', verbosity=2, exit=False).result
+    try:
+        result = unittest.main(module='__main__', verbosity=2, exit=False).result
+    finally:
+        Kept.end()
     if not result.wasSuccessful():
         sys.exit(1)
     # A test skipped as a whole; one that skipped some of its cases passed the rest, and said why in its output.
@@ -174,15 +177,36 @@ class Site:
                 assert found, f'{page} has no <head>'
                 with open(path, 'w', encoding='utf-8') as f:
                     f.write(text)
-        self.process = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, 'tools', 'serve-web'), self.folder,
-                                         '0'], stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
+        # A port this process has served on is never taken again: a browser kept from test to test holds each
+        # origin's storage and offline copy, which a later test on the same port would find.
+        refused = []
+        try:
+            while True:
+                self.process, self.port = self.serve()
+                if self.port not in Site.used:
+                    break
+                refused.append(self.process)
+        finally:
+            for process in refused:
+                process.terminate()
+                process.wait(WAIT)
+                process.stdout.close()
+        Site.used.add(self.port)
+        self.url = f'http://127.0.0.1:{self.port}/'
+
+    used = set()
+
+    def serve(self):
+        process = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, 'tools', 'serve-web'), self.folder, '0'],
+                                   stdout=subprocess.PIPE, text=True)
+        line = process.stdout.readline()
         found = re.search(r'http://127\.0\.0\.1:(\d+)/', line)
         if not found:
-            self.stop()
+            process.terminate()
+            process.wait(WAIT)
+            process.stdout.close()
             raise RuntimeError(f'serve-web said {line!r}')
-        self.port = int(found.group(1))
-        self.url = f'http://127.0.0.1:{self.port}/'
+        return process, int(found.group(1))
 
     def stop(self):
         if self.process.poll() is None:
@@ -287,9 +311,10 @@ class Chromium(Browser):
         self.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
     def show_at(self, window, ratio):
-        # Measured here: a ratio the protocol's emulation changes alone tells the page nothing (no resize, no media
-        # query change) until the size changes too, and then its resize handler still reads the old ratio; a screen
-        # change tells it both. The ratio is the one Chromium started with.
+        # Measured here: a ratio the protocol's emulation changes tells the page nothing (no resize, no media query
+        # change) until the size changes too; and a page laid out after such a change, or after both, is placed a
+        # fraction of a device pixel off where Chromium started at that ratio places it. The ratio is the one it
+        # started with.
         if ratio != self.ratio:
             return False
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
@@ -541,8 +566,66 @@ class Firefox(Browser):
 BROWSERS = {'chromium': Chromium, 'firefox': Firefox, 'webkit': WebKit}
 
 
+class Kept:
+    """The browser a test leaves to the next one of this process: starting one takes seconds. It runs on a profile
+    of the process's own, and each test serves the site on a port of its own, so that no test finds another's
+    storage; the downloads folder is emptied for each."""
+    browser = None
+    folder = None
+
+    @classmethod
+    def profile(cls):
+        """The kept browser's profile and downloads folder."""
+        if cls.folder is None:
+            cls.folder = tempfile.mkdtemp(prefix='coil-web-e2e-browser-')
+        downloads = os.path.join(cls.folder, 'downloads')
+        shutil.rmtree(downloads, ignore_errors=True)
+        os.mkdir(downloads)
+        return os.path.join(cls.folder, 'profile'), downloads
+
+    @classmethod
+    def take(cls, window, ratio):
+        """The kept browser if it shows that window at that ratio and still answers, else None."""
+        browser, cls.browser = cls.browser, None
+        if browser is not None and (browser.window, browser.ratio) == (window, ratio):
+            try:
+                browser.driver.execute_script('return 1')
+                return browser
+            except Exception as e:
+                print(f'the kept browser no longer answers ({e}): another is started')
+        if browser is not None:
+            browser.quit()
+        return None
+
+    @classmethod
+    def leave(cls, browser):
+        """Keeps the browser a test ends with, on a blank page, unless the test ended it."""
+        if browser.driver is None:
+            return
+        try:
+            for line in browser.logs():
+                print('page:', line)
+            browser.driver.get('about:blank')
+        except Exception:
+            browser.quit()
+            raise
+        cls.browser = browser
+
+    @classmethod
+    def end(cls):
+        try:
+            if cls.browser is not None:
+                cls.browser.quit()
+                cls.browser = None
+        finally:
+            if cls.folder is not None:
+                shutil.rmtree(cls.folder, ignore_errors=True)
+                cls.folder = None
+
+
 class WebTest(unittest.TestCase):
-    """A site server and a browser of the test's own, both stopped when it ends."""
+    """A site server of the test's own, stopped when it ends, and a browser: the one the test before left, where
+    the test wants the usual one, or one on a profile of the test's own, ended with it."""
 
     # A test that starts its browsers itself, each at a ratio of its own, says so.
     BROWSER_AT_START = True
@@ -557,10 +640,22 @@ class WebTest(unittest.TestCase):
         if self.BROWSER_AT_START:
             self.start_browser()
 
-    def start_browser(self, window=WINDOW, ratio=1, profile='profile'):
-        self.browser = BROWSERS[ENGINE](os.path.join(self.work, profile), self.downloads, window, ratio)
-        self.addCleanup(self.browser.quit)
+    def start_browser(self, window=WINDOW, ratio=1, profile=None):
+        """The browser at that window and ratio: on the process's own profile, kept for the next test (started again
+        on it, it finds what the site stored), or on the profile of the test's own called profile."""
+        if profile is None:
+            self.browser = Kept.take(window, ratio)
+            if self.browser is None:
+                self.browser = BROWSERS[ENGINE](*Kept.profile(), window, ratio)
+            else:
+                Kept.profile()
+            self.addCleanup(Kept.leave, self.browser)
+        else:
+            self.browser = BROWSERS[ENGINE](os.path.join(self.work, profile), os.path.join(self.work, 'downloads'),
+                                            window, ratio)
+            self.addCleanup(self.browser.quit)
         self.driver = self.browser.driver
+        self.downloads = self.browser.downloads
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
