@@ -1,8 +1,9 @@
 # coil_discover_tests(Target [TEST_PREFIX prefix] [WINDOW_FREE] [PROPERTIES name value ...]): registers a GoogleTest
-# program's tests with CTest on every system. Cross-built, the tests are listed when CTest starts rather than after
-# the build, so that building never needs Wine, and every test takes part in the fixture that stops Wine when the
-# tests end. Under Wine all tests share the build folder's one X server, where two programs' windows would take each
-# other's focus and cover each other's pixels: tests run one at a time there unless the program is WINDOW_FREE.
+# program's tests with CTest on every system. For the browser they are listed when CTest starts rather than after the
+# build. Under Wine, building never needs Wine: the program is one test (named for its prefix, or for itself), which
+# takes part in the fixture that stops Wine when the tests end. There all programs share the build folder's one X
+# server, where two programs' windows would take each other's focus and cover each other's pixels: they run one at a
+# time there unless the program is WINDOW_FREE.
 include_guard(GLOBAL)
 include(GoogleTest)
 
@@ -18,10 +19,15 @@ function(coil_discover_tests Target)
     # every cross build.
     set(Discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   elseif(CMAKE_CROSSCOMPILING_EMULATOR)
-    # A fresh prefix takes Wine a while to make, and the first listing waits for it.
-    set(Discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
-    # A list survives gtest_discover_tests' PROPERTIES only split into its items, so these properties can hold ours
-    # only.
+    # Under Wine a program runs all its tests in one process: Wine takes a quarter of a second to start each one,
+    # which for the window layer's suite was half its time. The output names each test that fails.
+    if(D_TEST_PREFIX)
+      string(REGEX REPLACE "\\.$" "" Name "${D_TEST_PREFIX}")
+    else()
+      set(Name ${Target})
+    endif()
+    add_test(NAME ${Name} COMMAND ${Target})
+    # These properties hold ours only.
     foreach(Ours FIXTURES_REQUIRED RESOURCE_LOCK)
       list(FIND Properties ${Ours} At)
       if(NOT At EQUAL -1)
@@ -32,11 +38,13 @@ function(coil_discover_tests Target)
     if(NOT D_WINDOW_FREE)
       list(APPEND Properties RESOURCE_LOCK CoilWineScreen)
     endif()
-    # A test that hangs in Wine is cut off long before CTest's own limit.
+    # A program that hangs in Wine is cut off long before CTest's own limit.
     list(FIND Properties TIMEOUT At)
     if(At EQUAL -1)
-      list(APPEND Properties TIMEOUT 60)
+      list(APPEND Properties TIMEOUT 300)
     endif()
+    set_tests_properties(${Name} PROPERTIES ${Properties})
+    return()
   endif()
   gtest_discover_tests(${Target} TEST_PREFIX "${D_TEST_PREFIX}" ${Discovery} PROPERTIES ${Properties})
 endfunction()
