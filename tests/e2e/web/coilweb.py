@@ -188,9 +188,7 @@ class Site:
                 refused.append(self.process)
         finally:
             for process in refused:
-                process.terminate()
-                process.wait(WAIT)
-                process.stdout.close()
+                Site.end(process)
         Site.used.add(self.port)
         self.url = f'http://127.0.0.1:{self.port}/'
 
@@ -202,17 +200,19 @@ class Site:
         line = process.stdout.readline()
         found = re.search(r'http://127\.0\.0\.1:(\d+)/', line)
         if not found:
-            process.terminate()
-            process.wait(WAIT)
-            process.stdout.close()
+            Site.end(process)
             raise RuntimeError(f'serve-web said {line!r}')
         return process, int(found.group(1))
 
+    @staticmethod
+    def end(process):
+        if process.poll() is None:
+            process.terminate()
+            process.wait(WAIT)
+        process.stdout.close()
+
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(WAIT)
-        self.process.stdout.close()
+        Site.end(self.process)
 
     def answers(self):
         try:
