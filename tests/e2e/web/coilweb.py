@@ -575,7 +575,7 @@ class Kept:
 
     @classmethod
     def profile(cls):
-        """The kept browser's profile and downloads folder."""
+        """The kept browser's profile and its downloads folder, emptied."""
         if cls.folder is None:
             cls.folder = tempfile.mkdtemp(prefix='coil-web-e2e-browser-')
         downloads = os.path.join(cls.folder, 'downloads')
@@ -644,11 +644,8 @@ class WebTest(unittest.TestCase):
         """The browser at that window and ratio: on the process's own profile, kept for the next test (started again
         on it, it finds what the site stored), or on the profile of the test's own called profile."""
         if profile is None:
-            self.browser = Kept.take(window, ratio)
-            if self.browser is None:
-                self.browser = BROWSERS[ENGINE](*Kept.profile(), window, ratio)
-            else:
-                Kept.profile()
+            folder, downloads = Kept.profile()
+            self.browser = Kept.take(window, ratio) or BROWSERS[ENGINE](folder, downloads, window, ratio)
             self.addCleanup(Kept.leave, self.browser)
         else:
             self.browser = BROWSERS[ENGINE](os.path.join(self.work, profile), os.path.join(self.work, 'downloads'),

@@ -54,7 +54,7 @@ class Pixels(WebTest):
         self.next_frames()
         left, top, width, dpr = self.js('''const r = document.querySelector('canvas.coil-image').getBoundingClientRect();
           return [r.left, r.top, r.width, devicePixelRatio];''')
-        self.assertAlmostEqual(dpr, self.ratio, 6, 'the device pixel ratio the browser was given')
+        self.assertAlmostEqual(dpr, self.browser.ratio, 6, 'the device pixel ratio the browser was given')
         return numpy.asarray(self.browser.screenshot()), left * dpr, top * dpr, width * dpr / FIELD
 
     def assert_shown(self, expected, where):
@@ -82,7 +82,8 @@ class Pixels(WebTest):
         of both: the field's line counts as shown if it is there, and the frame is not held against it."""
         self.assertGreaterEqual(scale, 1, f'{where}: under one device pixel a pixel')
         want = collapsed(expected)
-        edges = [sorted({math.floor(a + 1e-3), math.ceil(a - 1e-3)}) for a in (y, y + FIELD * scale, x, x + FIELD * scale)]
+        edges = [sorted({math.floor(a + 1e-3), math.ceil(a - 1e-3)})
+                 for a in (y, y + FIELD * scale, x, x + FIELD * scale)]
         crops = [(top, bottom, left, right) for top in edges[0] for bottom in edges[1] for left in edges[2]
                  for right in edges[3]]
         shapes = []
@@ -116,7 +117,6 @@ class Pixels(WebTest):
                         self.browser.quit()
                     self.start_browser(window, ratio)
                     start()
-                self.ratio = ratio
                 self.settle()
                 if phone:
                     on_phone()
@@ -174,6 +174,7 @@ class Pixels(WebTest):
             return rgb(picture)
 
         self.each_screen(draw, drawn, on_phone)
+
 
 if __name__ == '__main__':
     main()
