@@ -877,7 +877,13 @@ class WebTest(unittest.TestCase):
         dialog = self.wait_form('Download a level')
         dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
         path = os.path.join(self.downloads, name)
-        wait_until(lambda: os.path.exists(path), f'the download of {name}')
+
+        def finished():
+            # Firefox puts an empty file under the final name when a download starts and renames its
+            # .part over it at the end; Chromium writes to a .crdownload. A level is never empty.
+            unfinished = any(f.endswith(('.part', '.crdownload')) for f in os.listdir(self.downloads))
+            return not unfinished and os.path.exists(path) and os.path.getsize(path) > 0
+        wait_until(finished, f'the download of {name}')
         with open(path, 'rb') as f:
             return f.read()
 
