@@ -53,15 +53,35 @@ PROBE = r'''
 (() => {
   const probe = { paints: [], inputs: [] };
   Object.defineProperty(window, 'coilProbe', { value: probe });
-  // The layer puts each picture whole, or the part of it that changed: image is the whole picture either way.
+  // The layer puts each picture whole, or the part of it that changed. The probe keeps the part that went onto the
+  // canvas, and a picture is every part put on that canvas up to it: copying each whole picture made garbage enough
+  // for the collector to stall the page during the timings the tests take.
   const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    put.call(this, image, ...rest);
-    // A copy: the page refills the same picture for the next step. The labels' texts are the ones the step that drew
-    // the picture set: a later step may have changed them by the time a test reads them.
-    probe.paints.push({ t: performance.now(), image: new ImageData(new Uint8ClampedArray(image.data), image.width),
+  CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x = 0, y = 0, w = image.width,
+                                                              h = image.height) {
+    put.apply(this, arguments);
+    const { width, height } = image;
+    const x0 = Math.max(0, Math.min(x, x + w)), x1 = Math.min(width, Math.max(x, x + w));
+    const y0 = Math.max(0, Math.min(y, y + h)), y1 = Math.min(height, Math.max(y, y + h));
+    const part = new Uint8ClampedArray(Math.max(0, x1 - x0) * Math.max(0, y1 - y0) * 4);
+    for (let row = y0; row < y1; row++)
+      part.set(image.data.subarray((row * width + x0) * 4, (row * width + x1) * 4), (row - y0) * (x1 - x0) * 4);
+    // The labels' texts are the ones the step that drew the picture set: a later step may have changed them by the
+    // time a test reads them.
+    probe.paints.push({ t: performance.now(), canvas: this.canvas, width, height, x0, y0, x1, y1, part,
                         labels: Array.from(document.querySelectorAll('.coil-label'),
                                            (l) => [parseInt(l.style.left), parseInt(l.style.top), l.textContent]) });
+  };
+  probe.picture = (k) => {
+    const { canvas, width, height } = probe.paints[k];
+    const data = new Uint8ClampedArray(width * height * 4);
+    for (const p of probe.paints.slice(0, k + 1)) {
+      if (p.canvas !== canvas || p.width !== width || p.height !== height) continue;
+      for (let row = p.y0; row < p.y1; row++)
+        data.set(p.part.subarray((row - p.y0) * (p.x1 - p.x0) * 4, (row - p.y0 + 1) * (p.x1 - p.x0) * 4),
+                 (row * width + p.x0) * 4);
+    }
+    return data;
   };
   for (const type of ['click', 'keydown', 'mousedown', 'touchmove', 'touchend'])
     window.addEventListener(type, (e) => probe.inputs.push({ type, t: performance.now() }), true);
@@ -773,7 +793,7 @@ class WebTest(unittest.TestCase):
 
     def picture(self, k):
         """The RGBA bytes of the k-th picture put on a canvas."""
-        return base64.b64decode(self.js('return coilProbe.base64(coilProbe.paints[arguments[0]].image.data)', k))
+        return base64.b64decode(self.js('return coilProbe.base64(coilProbe.picture(arguments[0]))', k))
 
     def picture_labels(self, k):
         """The main form's label texts as they stood when the k-th picture was put: {name: text}."""
