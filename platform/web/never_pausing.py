@@ -1,0 +1,358 @@
+#!/usr/bin/python3
+"""Lists the functions of a linked program (its .js and .wasm, names kept, not yet made able to pause) that no pause can
+have on the stack, one name a line, for Asyncify's remove-list.
+
+Asyncify must assume that any call through a function pointer or a virtual method may pause, and so instruments about
+half the program; that is a fifth of the module a phone downloads. Here a call through a pointer reaches only the
+functions of its exact type in the table, and a call made inside a try (Emscripten's invoke_*) counts as such a call.
+A function pauses if it can reach a pausing import through those calls. Every other function is listed; a name the
+real link does not find is only a function left instrumented, never one wrongly left out.
+
+usage: never_pausing.py program.js program.wasm list.txt
+"""
+import re
+import sys
+
+# What Emscripten's Asyncify takes as pausing (its default list; the programs add none of their own).
+PAUSING_IMPORTS = ('emscripten_sleep', 'emscripten_wget', 'emscripten_wget_data', 'emscripten_idb_*',
+                   'SDL_Delay', 'emscripten_scan_registers', 'emscripten_lazy_load_code', 'emscripten_fiber_swap',
+                   'fd_sync', '__wasi_fd_sync', '_emval_await', '_dlopen_js', '__asyncjs__*')
+
+
+class Reader:
+    def __init__(self, data, at=0, end=None):
+        self.data, self.at, self.end = data, at, len(data) if end is None else end
+
+    def byte(self):
+        b = self.data[self.at]
+        self.at += 1
+        return b
+
+    def uleb(self):
+        result = shift = 0
+        while True:
+            b = self.byte()
+            result |= (b & 0x7f) << shift
+            shift += 7
+            if b < 0x80:
+                return result
+
+    def sleb(self):
+        result = shift = 0
+        while True:
+            b = self.byte()
+            result |= (b & 0x7f) << shift
+            shift += 7
+            if b < 0x80:
+                return result - (1 << shift) if b & 0x40 else result
+
+    def name(self):
+        n = self.uleb()
+        self.at += n
+        return self.data[self.at - n:self.at].decode('utf-8', 'replace')
+
+    def skip(self, n):
+        self.at += n
+
+
+def value_types(r):
+    return tuple(r.byte() for _ in range(r.uleb()))
+
+
+# What each plain instruction takes from the operand stack and leaves on it.
+EFFECTS = {0x01: (0, 0), 0x1a: (1, 0), 0x1b: (3, 1), 0x1c: (3, 1), 0x20: (0, 1), 0x21: (1, 0), 0x23: (0, 1),
+           0x24: (1, 0), 0x25: (1, 1), 0x26: (2, 0), 0x3f: (0, 1), 0x40: (1, 1), 0x42: (0, 1), 0x43: (0, 1),
+           0x44: (0, 1), 0xd0: (0, 1), 0xd1: (1, 1), 0xd2: (0, 1)}
+EFFECTS.update({op: (1, 1) for op in range(0x28, 0x36)})
+EFFECTS.update({op: (2, 0) for op in range(0x36, 0x3f)})
+for first, last, pops in ((0x45, 0x45, 1), (0x46, 0x4f, 2), (0x50, 0x50, 1), (0x51, 0x66, 2), (0x67, 0x69, 1),
+                          (0x6a, 0x78, 2), (0x79, 0x7b, 1), (0x7c, 0x8a, 2), (0x8b, 0x91, 1), (0x92, 0x98, 2),
+                          (0x99, 0x9f, 1), (0xa0, 0xa6, 2), (0xa7, 0xc4, 1)):
+    EFFECTS.update({op: (pops, 1) for op in range(first, last + 1)})
+# The 0xfc instructions: saturating conversions, then the bulk memory and table ones.
+BULK_EFFECTS = {8: (3, 0), 9: (0, 0), 10: (3, 0), 11: (3, 0), 12: (3, 0), 13: (0, 0), 14: (3, 0), 15: (2, 1),
+                16: (0, 1), 17: (3, 0)}
+BULK_EFFECTS.update({sub: (1, 1) for sub in range(8)})
+BULK_IMMEDIATES = {8: 2, 9: 1, 10: 2, 11: 1, 12: 2, 13: 1, 14: 2, 15: 1, 16: 1, 17: 1}
+
+
+def calls(body, types, signature):
+    """What one function body calls: [(callee, None)] for a direct call, [(None, type)] for a call through the
+    table, and for a call of an import: (import, the constant its first argument is, or None). The operand stack is
+    followed only to see which calls are given a constant, as Emscripten's invoke_* are for a call inside a try."""
+    found = []
+    r = body
+    for _ in range(r.uleb()):  # the locals
+        r.uleb()
+        r.byte()
+    stack, frames = [], [[0, 0, False]]  # each block: its stack height, its results, whether it went unreachable
+
+    def pop(n):
+        base = frames[-1][0]
+        taken = [None] * n
+        for k in range(n - 1, -1, -1):
+            taken[k] = stack.pop() if len(stack) > base else None
+        return taken
+
+    def block_results():
+        b = r.data[r.at]
+        if b == 0x40:
+            r.skip(1)
+            return 0
+        if b in (0x7f, 0x7e, 0x7d, 0x7c, 0x7b, 0x70, 0x6f):
+            r.skip(1)
+            return 1
+        params, results = types[r.sleb()]
+        if params:
+            raise ValueError('a block with parameters')
+        return len(results)
+
+    def unreachable():
+        del stack[frames[-1][0]:]
+        frames[-1][2] = True
+
+    while r.at < r.end:
+        op = r.byte()
+        if op in EFFECTS:
+            if op in (0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0xd2):
+                r.uleb()
+            elif op in (0x28, 0x29, 0x2a, 0x2b, 0x2c, 0x2d, 0x2e, 0x2f, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37,
+                        0x38, 0x39, 0x3a, 0x3b, 0x3c, 0x3d, 0x3e):
+                r.uleb()
+                r.uleb()
+            elif op in (0x3f, 0x40, 0xd0):
+                r.byte()
+            elif op == 0x42:
+                r.sleb()
+            elif op == 0x43:
+                r.skip(4)
+            elif op == 0x44:
+                r.skip(8)
+            elif op == 0x1c:
+                value_types(r)
+            pops, pushes = EFFECTS[op]
+            pop(pops)
+            stack.extend([None] * pushes)
+        elif op == 0x22:  # local.tee leaves what it stores
+            r.uleb()
+        elif op == 0x41:
+            pop(0)
+            stack.append(r.sleb())
+        elif op == 0x00:
+            unreachable()
+        elif op in (0x02, 0x03):
+            frames.append([len(stack), block_results(), False])
+        elif op == 0x04:
+            pop(1)
+            frames.append([len(stack), block_results(), False])
+        elif op == 0x05:
+            del stack[frames[-1][0]:]
+            frames[-1][2] = False
+        elif op == 0x0b:
+            height, results, _ = frames.pop()
+            del stack[height:]
+            stack.extend([None] * results)
+            if not frames:
+                break
+        elif op == 0x0c:
+            r.uleb()
+            unreachable()
+        elif op == 0x0d:
+            r.uleb()
+            pop(1)
+        elif op == 0x0e:
+            for _ in range(r.uleb() + 1):
+                r.uleb()
+            unreachable()
+        elif op == 0x0f:
+            unreachable()
+        elif op == 0x10:
+            callee = r.uleb()
+            params, results = signature[callee]
+            args = pop(len(params))
+            found.append((callee, args[0] if args else None))
+            stack.extend([None] * len(results))
+        elif op == 0x11:
+            t = r.uleb()
+            r.uleb()
+            params, results = types[t]
+            pop(len(params) + 1)
+            found.append((None, t))
+            stack.extend([None] * len(results))
+        elif op == 0xfc:
+            sub = r.uleb()
+            if sub not in BULK_EFFECTS:
+                raise ValueError(f'instruction 0xfc {sub} not known')
+            for _ in range(BULK_IMMEDIATES.get(sub, 0)):
+                r.uleb()
+            pops, pushes = BULK_EFFECTS[sub]
+            pop(pops)
+            stack.extend([None] * pushes)
+        else:
+            raise ValueError(f'instruction 0x{op:02x} not known at byte {r.at - 1}')
+    return found
+
+
+def read_module(data):
+    if data[:4] != b'\0asm':
+        raise ValueError('not a WebAssembly module')
+    types, funcs, imports, table, names, bodies = [], [], [], {}, {}, []
+    r = Reader(data, 8)
+    while r.at < len(data):
+        section = r.byte()
+        size = r.uleb()
+        end = r.at + size
+        s = Reader(data, r.at, end)
+        if section == 1:
+            for _ in range(s.uleb()):
+                assert s.byte() == 0x60
+                types.append((value_types(s), value_types(s)))
+        elif section == 2:
+            for _ in range(s.uleb()):
+                module, field, kind = s.name(), s.name(), s.byte()
+                if kind == 0:
+                    imports.append((module, field))
+                    funcs.append(s.uleb())
+                elif kind == 1:
+                    s.byte()
+                    flags = s.byte()
+                    s.uleb()
+                    if flags & 1:
+                        s.uleb()
+                elif kind == 2:
+                    flags = s.byte()
+                    s.uleb()
+                    if flags & 1:
+                        s.uleb()
+                elif kind == 3:
+                    s.skip(2)
+                else:
+                    raise ValueError(f'import kind {kind} not known')
+        elif section == 3:
+            funcs.extend(s.uleb() for _ in range(s.uleb()))
+        elif section == 9:
+            for _ in range(s.uleb()):
+                flags = s.uleb()
+                if flags not in (0, 2):
+                    raise ValueError(f'table segment kind {flags} not known')
+                if flags == 2:
+                    s.uleb()
+                op = s.byte()  # the offset: a constant, then end
+                if op != 0x41:
+                    raise ValueError(f'table segment offset 0x{op:02x} not known')
+                offset = s.sleb()
+                if s.byte() != 0x0b:
+                    raise ValueError('table segment offset longer than one instruction')
+                if flags == 2:
+                    s.byte()
+                for k in range(s.uleb()):
+                    table[offset + k] = s.uleb()
+        elif section == 10:
+            for _ in range(s.uleb()):
+                n = s.uleb()
+                bodies.append(Reader(data, s.at, s.at + n))
+                s.skip(n)
+        elif section == 0:
+            if s.name() == 'name':
+                while s.at < end:
+                    kind, n = s.byte(), s.uleb()
+                    if kind == 1:
+                        sub = Reader(data, s.at, s.at + n)
+                        for _ in range(sub.uleb()):
+                            index = sub.uleb()
+                            names[index] = sub.name()
+                    s.skip(n)
+        r.at = end
+    return types, funcs, imports, table, names, bodies
+
+
+def pointer_targets(caller, defined):
+    """Which functions the caller's calls through a pointer can reach, by what the C++ runtime is known to do:
+    operator new calls only a handler std::set_new_handler gave it, std::terminate only one std::set_terminate gave it
+    (or the runtime's own default), and the runtime's type matching calls only the methods of its type_info classes."""
+    for prefix, setter in (('operator new', 'std::set_new_handler'), ('std::terminate', 'std::set_terminate')):
+        if caller.startswith(prefix) and not any(name.startswith(setter) for name in defined):
+            return lambda target: False
+    if caller.startswith(('__dynamic_cast', '__cxa_can_catch', '__cxa_is_pointer_type', '__cxxabiv1::')):
+        return lambda target: target.startswith('__cxxabiv1::')
+    return lambda target: True
+
+
+def wildcard(pattern):
+    return re.compile('.*'.join(re.escape(part) for part in pattern.split('*')), re.DOTALL)
+
+
+def import_names(script):
+    """The script's name for each import the module asks of it: the optimised link shortens the module's side."""
+    found = re.search(r'(?:asmLibraryArg|wasmImports)\s*=\s*\{([^}]*)\}', script)
+    if not found:
+        raise ValueError("the script's table of imports was not found")
+    return dict(re.findall(r'"?([\w$]+)"?\s*:\s*([\w$]+)', found.group(1)))
+
+
+def pausing_import(name):
+    # The script names a C function with a leading underscore.
+    return any(wildcard(p).fullmatch(n) for p in PAUSING_IMPORTS for n in (name, name[1:] if name[:1] == '_' else name))
+
+
+def never_pausing(script, data):
+    types, funcs, imports, table, names, bodies = read_module(data)
+    imported = import_names(script)
+    if len(names) < len(funcs) // 2:
+        raise ValueError('the module keeps no names (link it with --profiling-funcs)')
+    signature = [types[t] for t in funcs]
+    by_signature = {}
+    for f in set(table.values()):
+        by_signature.setdefault(signature[f], set()).add(f)
+    invokes = {i: (signature[i][0][1:], signature[i][1]) for i, (module, field) in enumerate(imports)
+               if imported.get(field, field).startswith('invoke_')}
+    defined = list(names.values())
+    callers = {f: set() for f in range(len(funcs))}
+    for k, body in enumerate(bodies):
+        f = len(imports) + k
+        through_pointer = pointer_targets(names.get(f, ''), defined)
+        for callee, given in calls(body, types, signature):
+            if callee in invokes and given in table:
+                callers[table[given]].add(f)
+                continue
+            if callee is not None and callee not in invokes:
+                callers[callee].add(f)
+                continue
+            for target in by_signature.get(types[given] if callee is None else invokes[callee], ()):
+                if through_pointer(names.get(target, '')):
+                    callers[target].add(f)
+    pausing = {i for i, (module, field) in enumerate(imports) if pausing_import(imported.get(field, field))}
+    work = list(pausing)
+    while work:
+        for caller in callers[work.pop()]:
+            if caller not in pausing:
+                pausing.add(caller)
+                work.append(caller)
+    # Asyncify reads '*' in a name as a wildcard, and Emscripten reads '.', '#' and '?' as a space, '&' and ',': a name
+    # that could match another function stays off the list. So does one the linker made unique with a number, since
+    # which of the like-named functions keeps the bare name is the linker's choice.
+    pausing_names = [names.get(f, '') for f in pausing]
+    numbered = {name.rsplit('.', 1)[0] for name in names.values() if re.search(r'\.\d+$', name)}
+    listed = []
+    for f in range(len(imports), len(funcs)):
+        name = names.get(f)
+        if f in pausing or not name or name in numbered or re.search(r'[.#?\n]', name):
+            continue
+        if '*' in name and any(wildcard(name).fullmatch(p) for p in pausing_names):
+            continue
+        listed.append(name)
+    return listed, [names.get(f, f'#{f}') for f in sorted(pausing) if f >= len(imports)]
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__.strip().splitlines()[-1])
+    with open(sys.argv[1]) as script, open(sys.argv[2], 'rb') as module:
+        listed, pausing = never_pausing(script.read(), module.read())
+    with open(sys.argv[3], 'w') as f:
+        f.write(''.join(name + '\n' for name in listed))
+    print(f'{sys.argv[2]}: {len(pausing)} functions may pause, {len(listed)} never do')
+
+
+if __name__ == '__main__':
+    main()
