@@ -11,7 +11,7 @@ PREFIX ?=
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build play edit test test-gui test-asan test-fuzz test-windows test-web windows web serve-web bench fuzz \
+.PHONY: all build play edit test test-gui test-asan test-fuzz fuzz-build test-windows test-web windows web serve-web bench fuzz \
   install uninstall clean
 
 all: build
@@ -42,8 +42,13 @@ edit: $(BUILD)/build.ninja
 
 # Every test: a short run of the level loader's fuzzer, the window-free tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Windows build's tests under Wine, and the main build's tests (unit, window and
-# end-to-end). The main build's tests run last, so that their summary closes the output.
-test: test-fuzz test-asan test-windows test-web test-gui
+# end-to-end). The fuzzer takes one core: it runs beside the sanitizers' build, which has the other. The main build's
+# tests run last, so that their summary closes the output.
+test: fuzz-build
+	@tools/run-fuzz $(FUZZ_BUILD) 30 & fuzz=$$!; \
+	  $(MAKE) --no-print-directory test-asan || { kill $$fuzz; wait $$fuzz; exit 1; }; \
+	  wait $$fuzz
+	$(MAKE) --no-print-directory test-windows test-web test-gui
 
 test-gui: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -60,8 +65,10 @@ $(FUZZ_BUILD)/build.ninja:
 	tools/install-deps test
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOIL_GUI=OFF -DCOIL_FUZZ=ON
 
-test-fuzz: $(FUZZ_BUILD)/build.ninja
+fuzz-build: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
+
+test-fuzz: fuzz-build
 	tools/run-fuzz $(FUZZ_BUILD) 30
 
 fuzz: $(FUZZ_BUILD)/build.ninja
