@@ -71,8 +71,7 @@ fuzz-build: $(FUZZ_BUILD)/build.ninja
 test-fuzz: fuzz-build
 	tools/run-fuzz $(FUZZ_BUILD) 30
 
-fuzz: $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_level_load
+fuzz: fuzz-build
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Both Windows programs and the levels, for 64-bit and for 32-bit Windows, and the zip of each for players

@@ -71,18 +71,22 @@ BULK_EFFECTS = {8: (3, 0), 9: (0, 0), 10: (3, 0), 11: (3, 0), 12: (3, 0), 13: (0
                 16: (0, 1), 17: (3, 0)}
 BULK_EFFECTS.update({sub: (1, 1) for sub in range(8)})
 BULK_IMMEDIATES = {8: 2, 9: 1, 10: 2, 11: 1, 12: 2, 13: 1, 14: 2, 15: 1, 16: 1, 17: 1}
+# The plain instructions' immediates: an index, a memory's alignment and offset, a byte, or a constant.
+INDEX = {0x20, 0x21, 0x23, 0x24, 0x25, 0x26, 0xd2}
+MEMARG = set(range(0x28, 0x3f))
+ONE_BYTE = {0x3f, 0x40, 0xd0}
 
 
 def calls(body, types, signature):
-    """What one function body calls: [(callee, None)] for a direct call, [(None, type)] for a call through the
-    table, and for a call of an import: (import, the constant its first argument is, or None). The operand stack is
-    followed only to see which calls are given a constant, as Emscripten's invoke_* are for a call inside a try."""
+    """What one function body calls: (callee, its first argument's constant or None) for a direct call, (None, type)
+    for a call through the table. The operand stack is followed only to see which calls are given a constant, as
+    Emscripten's invoke_* are for a call inside a try."""
     found = []
     r = body
     for _ in range(r.uleb()):  # the locals
         r.uleb()
         r.byte()
-    stack, frames = [], [[0, 0, False]]  # each block: its stack height, its results, whether it went unreachable
+    stack, frames = [], [(0, 0)]  # each block: its stack height, its results
 
     def pop(n):
         base = frames[-1][0]
@@ -106,18 +110,16 @@ def calls(body, types, signature):
 
     def unreachable():
         del stack[frames[-1][0]:]
-        frames[-1][2] = True
 
     while r.at < r.end:
         op = r.byte()
         if op in EFFECTS:
-            if op in (0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0xd2):
+            if op in INDEX:
                 r.uleb()
-            elif op in (0x28, 0x29, 0x2a, 0x2b, 0x2c, 0x2d, 0x2e, 0x2f, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37,
-                        0x38, 0x39, 0x3a, 0x3b, 0x3c, 0x3d, 0x3e):
+            elif op in MEMARG:
                 r.uleb()
                 r.uleb()
-            elif op in (0x3f, 0x40, 0xd0):
+            elif op in ONE_BYTE:
                 r.byte()
             elif op == 0x42:
                 r.sleb()
@@ -133,20 +135,18 @@ def calls(body, types, signature):
         elif op == 0x22:  # local.tee leaves what it stores
             r.uleb()
         elif op == 0x41:
-            pop(0)
             stack.append(r.sleb())
         elif op == 0x00:
             unreachable()
         elif op in (0x02, 0x03):
-            frames.append([len(stack), block_results(), False])
+            frames.append((len(stack), block_results()))
         elif op == 0x04:
             pop(1)
-            frames.append([len(stack), block_results(), False])
+            frames.append((len(stack), block_results()))
         elif op == 0x05:
             del stack[frames[-1][0]:]
-            frames[-1][2] = False
         elif op == 0x0b:
-            height, results, _ = frames.pop()
+            height, results = frames.pop()
             del stack[height:]
             stack.extend([None] * results)
             if not frames:
