@@ -1,6 +1,6 @@
 // The page side of the browser's window layer: forms and controls as page elements, input back to the program,
 // the error box and file dialogs, and the Levels folder kept in the browser's storage. Runs before the program.
-/* global Module, FS, HEAPU8, HEAP32, UTF8ToString, allocateUTF8, addRunDependency, removeRunDependency */
+/* global Module, HEAPU8, HEAP32, UTF8ToString, allocateUTF8, addRunDependency, removeRunDependency */
 
 var Coil = (function () {
   'use strict';
@@ -720,6 +720,42 @@ var Coil = (function () {
     });
   }
 
+  // ---- the page's files (Files.cpp) ----
+
+  // What the program's file calls see, for the storage code here: names are paths, as the program writes them.
+  const Files = {
+    call(path, f) {
+      const p = allocateUTF8(path);
+      try { return f(p); } finally { Module._free(p); }
+    },
+    // The files (not folders) in a folder.
+    names(folder) {
+      return Files.call(folder, (p) => {
+        const all = [];
+        for (let n; (n = Module._CoilFileName(p, all.length));) all.push(UTF8ToString(n));
+        return all;
+      });
+    },
+    // A file's last change in milliseconds, or -1 where there is none.
+    time: (path) => Files.call(path, (p) => Module._CoilFileTime(p)),
+    // A copy of a file's bytes, or null where there is none.
+    read: (path) => Files.call(path, (p) => {
+      const size = Module._CoilFileSize(p);
+      if (size < 0) return null;
+      const at = Module._CoilFileBytes(p);
+      return HEAPU8.slice(at, at + size);
+    }),
+    write(path, bytes, mtime) {
+      const at = Module._malloc(bytes.length || 1);
+      HEAPU8.set(bytes, at);
+      const failed = Files.call(path, (p) => Module._CoilFileWrite(p, at, bytes.length, mtime));
+      Module._free(at);
+      if (failed) throw new Error('cannot write ' + path + ': error ' + failed);
+    },
+    remove: (path) => Files.call(path, (p) => Module._CoilFileRemove(p)),
+    folder: (path) => Files.call(path, (p) => Module._CoilFileFolder(p)),
+  };
+
   // ---- the Levels folder in the browser's storage ----
 
   // The player's levels live in IndexedDB, one record a file; the folder in memory is what the programs read and
@@ -786,41 +822,36 @@ var Coil = (function () {
     },
 
     writeLocal(name, bytes, mtime) {
-      const path = LevelsFolder + '/' + name;
-      FS.writeFile(path, bytes);
-      FS.utime(path, mtime, mtime);
+      Files.write(LevelsFolder + '/' + name, bytes, mtime);
     },
 
     local() {
       const now = new Map();
-      for (const name of FS.readdir(LevelsFolder)) {
-        if (name === '.' || name === '..') continue;
-        const st = FS.stat(LevelsFolder + '/' + name);
-        if (FS.isFile(st.mode)) now.set(name, st.mtime.getTime());
-      }
+      for (const name of Files.names(LevelsFolder)) now.set(name, Files.time(LevelsFolder + '/' + name));
       return now;
     },
 
-    // Read while the program's code loads; written into the folder once the file system is there.
+    // Read while the program's code loads; written into the folder once the program's runtime is up (the files
+    // live in its memory, whose allocator starts with it).
     fetch() {
-      Store.reading = Store.open().then(() => Store.records()).catch((e) => { Store.refused = e; return new Map(); });
+      Store.reading = Store.open().then(() => Store.records()).catch((e) => { Store.refused = e; return new Map(); })
+        .then((stored) => { Store.stored = stored; });
     },
 
     // What the store holds comes into the folder; a shipped level the player never changed comes from the site.
-    async load() {
-      FS.mkdirTree(LevelsFolder);
-      const stored = await Store.reading;
+    load() {
+      const stored = Store.stored;
+      Store.stored = null;
+      Files.folder(LevelsFolder);
       for (const name of Array.from(stored.keys())) {
         const rec = stored.get(name);
         Store.writeLocal(name, rec.bytes, rec.mtime);
         Store.known.set(name, { mtime: rec.mtime, bytes: rec.bytes });
       }
-      let shipped = [];
-      try { shipped = FS.readdir(ShippedFolder).filter((n) => n !== '.' && n !== '..'); } catch (e) { /* none */ }
-      for (const name of shipped) {
+      for (const name of Files.names(ShippedFolder)) {
         if (Store.known.has(name)) continue;
-        const bytes = FS.readFile(ShippedFolder + '/' + name);
-        const mtime = FS.stat(ShippedFolder + '/' + name).mtime.getTime();
+        const bytes = Files.read(ShippedFolder + '/' + name);
+        const mtime = Files.time(ShippedFolder + '/' + name);
         Store.writeLocal(name, bytes, mtime);
         Store.known.set(name, { mtime, bytes, shipped: true });
       }
@@ -856,7 +887,7 @@ var Coil = (function () {
         if (!here.has(name) && !k.shipped) removed.push(name);
       }
       if (!changed.length && !removed.length) return 0;
-      const fresh = new Map(changed.map((n) => [n, { mtime: here.get(n), bytes: FS.readFile(LevelsFolder + '/' + n) }]));
+      const fresh = new Map(changed.map((n) => [n, { mtime: here.get(n), bytes: Files.read(LevelsFolder + '/' + n) }]));
       await Store.connection();
       let failure = Store.refused || (Store.db ? null : new Error('no store'));
       if (!failure) {
@@ -906,7 +937,7 @@ var Coil = (function () {
       for (const name of changed) {
         const k = Store.known.get(name);
         if (k) Store.writeLocal(name, k.bytes, k.mtime);
-        else FS.unlink(LevelsFolder + '/' + name);
+        else Files.remove(LevelsFolder + '/' + name);
       }
       for (const name of removed) {
         const k = Store.known.get(name);
@@ -919,8 +950,8 @@ var Coil = (function () {
   // ---- levels to and from the computer ----
 
   function levelNames() {
-    return FS.readdir(LevelsFolder).filter((n) => n !== '.' && n !== '..' && /\.dat$/i.test(n) &&
-      FS.isFile(FS.stat(LevelsFolder + '/' + n).mode)).sort((a, b) => a.toLowerCase() < b.toLowerCase() ? -1 : 1);
+    return Files.names(LevelsFolder).filter((n) => /\.dat$/i.test(n))
+      .sort((a, b) => a.toLowerCase() < b.toLowerCase() ? -1 : 1);
   }
 
   async function importLevels(files) {
@@ -929,15 +960,13 @@ var Coil = (function () {
       if (!name || name === '.' || name === '..') continue;
       const bytes = new Uint8Array(await file.arrayBuffer());
       const path = LevelsFolder + '/' + name;
-      let exists = false;
-      try { FS.stat(path); exists = true; } catch (e) { /* new */ }
-      if (exists) {
+      if (Files.time(path) >= 0) {
         const answer = await wait(question('Add a level', name + ' already exists.\nDo you want to replace it?',
           ['Yes', 'No'], 1));
         if (answer !== 0) continue;
       }
       try {
-        FS.writeFile(path, bytes);
+        Files.write(path, bytes, Date.now());
       } catch (e) {
         await wait(errorBox(Coil.title, 'File access denied.'));
         return;
@@ -952,7 +981,7 @@ var Coil = (function () {
   }
 
   function downloadLevel(name) {
-    const bytes = FS.readFile(LevelsFolder + '/' + name);
+    const bytes = Files.read(LevelsFolder + '/' + name);
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     const a = make('a', '', document.body);
     a.href = url;
@@ -1010,11 +1039,13 @@ var Coil = (function () {
     Module.preRun = Module.preRun || [];
     Module.preRun.push(() => {
       addRunDependency('coil-levels');
-      Store.load().then(() => removeRunDependency('coil-levels'), (e) => {
-        Store.refused = e;
-        removeRunDependency('coil-levels');
-      });
+      Store.reading.then(() => removeRunDependency('coil-levels'));
     });
+    const initialized = Module.onRuntimeInitialized;
+    Module.onRuntimeInitialized = () => {
+      try { Store.load(); } catch (e) { Store.refused = e; }
+      if (initialized) initialized();
+    };
   }
 
   function end() {
@@ -1064,6 +1095,8 @@ var Coil = (function () {
     // For the page's own tools beside the program (link.js): the levels, and whether a box or a wait holds the page.
     levelNames,
     busy: () => Waiting > 0 || Modal.length > 0,
+    // For the tests: the page's files.
+    files: Files,
     // For the layer's tests: a handle's element, the form that takes the page's keys, and making a shown form the
     // one the page is about (the page has one main form; a system with windows activates any of them).
     element: el,
