@@ -15,7 +15,6 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +72,7 @@ PNode::~PNode() {
 }
 
 struct TOpenFile {
-  PNode Node;
+  PNode Node;  // null while the descriptor is free
   int Flags = 0;
   long long Pos = 0;
   // A folder's names as they stood at the first read of it: removing entries while listing skips none.
@@ -84,7 +83,7 @@ struct TOpenFile {
 // finds them built.
 struct TFiles {
   PNode Root, Cwd;
-  std::vector<std::unique_ptr<TOpenFile>> Open;
+  TOpenFile Open[64];  // by descriptor; 0 to 2 are the console's
   std::string Pending[3];  // standard output and error, up to their next line end
   ino_t LastIno = 0;
 };
@@ -136,6 +135,11 @@ PNode ParentOf(const PNode& Node) { return Node->Parent ? PNode(Node->Parent) : 
 
 void Start();
 
+TOpenFile* OpenFile(int Fd) {
+  if (Fd < 3 || Fd >= 64 || !Files().Open[Fd].Node) return nullptr;
+  return &Files().Open[Fd];
+}
+
 // Where a path leads: the folder that holds its last name, that name ("" for "/", "." or ".."), and the node
 // there if any. Folder is null when the path fails before its last name.
 struct TWhere {
@@ -154,25 +158,23 @@ int Find(int DirFd, const char* Path, TWhere& W) {
   if (Path[0] == '/') {
     At = F.Root;
   } else if (DirFd != AT_FDCWD) {
-    if (DirFd < 0 || static_cast<size_t>(DirFd) >= F.Open.size() || !F.Open[DirFd]) return EBADF;
-    At = F.Open[DirFd]->Node;
+    const TOpenFile* Dir = OpenFile(DirFd);
+    if (!Dir) return EBADF;
+    At = Dir->Node;
     if (!At->Folder) return ENOTDIR;
   }
-  std::vector<std::string> Names;
-  for (const char* P = Path; *P;) {
+  W.Slash = Path[std::strlen(Path) - 1] == '/';
+  for (const char* P = Path;;) {
     while (*P == '/') ++P;
     const char* End = P;
     while (*End && *End != '/') ++End;
-    if (End > P) Names.emplace_back(P, End);
-    P = End;
-  }
-  W.Slash = Path[std::strlen(Path) - 1] == '/';
-  for (size_t K = 0; K < Names.size(); ++K) {
-    const std::string& Name = Names[K];
-    if (Name.size() > NAME_MAX) return ENAMETOOLONG;
-    const bool Last = K + 1 == Names.size();
+    if (End == P) break;  // "/" alone, or the slashes after a folder's name
+    if (End - P > NAME_MAX) return ENAMETOOLONG;
+    const std::string Name(P, End);
+    const char* After = End;
+    while (*After == '/') ++After;
     PNode Next = Name == "." ? At : Name == ".." ? ParentOf(At) : Child(*At, Name);
-    if (Last) {
+    if (!*After) {
       if (Name == "." || Name == "..") {
         W.Folder = ParentOf(Next);
         W.Node = Next;
@@ -187,6 +189,7 @@ int Find(int DirFd, const char* Path, TWhere& W) {
     if (!Next) return ENOENT;
     if (!Next->Folder) return ENOTDIR;
     At = Next;
+    P = End;
   }
   W.Folder = ParentOf(At);
   W.Node = At;
@@ -240,21 +243,14 @@ void Start() {
   }
 }
 
-TOpenFile* OpenFile(int Fd) {
-  auto& Open = Files().Open;
-  if (Fd < 0 || static_cast<size_t>(Fd) >= Open.size()) return nullptr;
-  return Open[Fd].get();
-}
-
-int NewFd(PNode Node, int Flags) {
-  auto& Open = Files().Open;
-  size_t Fd = 3;
-  while (Fd < Open.size() && Open[Fd]) ++Fd;
-  if (Fd >= Open.size()) Open.resize(Fd + 1);
-  Open[Fd] = std::make_unique<TOpenFile>();
-  Open[Fd]->Node = std::move(Node);
-  Open[Fd]->Flags = Flags;
-  return static_cast<int>(Fd);
+int NewFd(const PNode& Node, int Flags) {
+  TOpenFile* Open = Files().Open;
+  for (int Fd = 3; Fd < 64; ++Fd)
+    if (!Open[Fd].Node) {
+      Open[Fd] = TOpenFile{Node, Flags};
+      return Fd;
+    }
+  return -EMFILE;
 }
 
 bool CanRead(int Flags) { return (Flags & O_ACCMODE) != O_WRONLY; }
@@ -365,8 +361,9 @@ long __syscall_openat(long DirFd, long Path, long Flags, ...) {
 
 __wasi_errno_t __wasi_fd_close(__wasi_fd_t Fd) {
   if (Fd < 3) return 0;
-  if (!OpenFile(static_cast<int>(Fd))) return EBADF;
-  Files().Open[Fd].reset();
+  TOpenFile* F = OpenFile(static_cast<int>(Fd));
+  if (!F) return EBADF;
+  *F = TOpenFile{};
   return 0;
 }
 
