@@ -2,7 +2,7 @@
 # program gets files built in. The C library's file calls find it in coil_files, so Emscripten's script for files is
 # left out.
 add_library(coil_files STATIC ${CMAKE_CURRENT_LIST_DIR}/Files.cpp)
-# A system call reports by its number and throws nothing; without the unwinding paths for exceptions the module is a
+# A system call reports by its number and throws nothing: without the unwinding paths for exceptions the module is
 # smaller. Memory running out stops the program.
 target_compile_options(coil_files PRIVATE -fno-exceptions)
 target_include_directories(coil_files PUBLIC ${CMAKE_CURRENT_LIST_DIR})
