@@ -247,7 +247,10 @@ int NewFd(const PNode& Node, int Flags) {
   TOpenFile* Open = Files().Open;
   for (int Fd = 3; Fd < 64; ++Fd)
     if (!Open[Fd].Node) {
-      Open[Fd] = TOpenFile{Node, Flags};
+      Open[Fd].Node = Node;
+      Open[Fd].Flags = Flags;
+      Open[Fd].Pos = 0;
+      Open[Fd].Listed.clear();
       return Fd;
     }
   return -EMFILE;
