@@ -79,11 +79,13 @@ struct TOpenFile {
   std::vector<std::string> Listed;
 };
 
+constexpr int MostOpen = 64;
+
 // Reached through Files() rather than as globals, so that the first file call, from whichever static constructor,
 // finds them built.
 struct TFiles {
   PNode Root, Cwd;
-  TOpenFile Open[64];  // by descriptor; 0 to 2 are the console's
+  TOpenFile Open[MostOpen];  // by descriptor; 0 to 2 are the console's
   std::string Pending[3];  // standard output and error, up to their next line end
   ino_t LastIno = 0;
 };
@@ -136,7 +138,7 @@ PNode ParentOf(const PNode& Node) { return Node->Parent ? PNode(Node->Parent) : 
 void Start();
 
 TOpenFile* OpenFile(int Fd) {
-  if (Fd < 3 || Fd >= 64 || !Files().Open[Fd].Node) return nullptr;
+  if (Fd < 3 || Fd >= MostOpen || !Files().Open[Fd].Node) return nullptr;
   return &Files().Open[Fd];
 }
 
@@ -168,7 +170,7 @@ int Find(int DirFd, const char* Path, TWhere& W) {
     while (*P == '/') ++P;
     const char* End = P;
     while (*End && *End != '/') ++End;
-    if (End == P) break;  // "/" alone, or the slashes after a folder's name
+    if (End == P) break;  // nothing but slashes: the path is the root
     if (End - P > NAME_MAX) return ENAMETOOLONG;
     const std::string Name(P, End);
     const char* After = End;
@@ -245,7 +247,7 @@ void Start() {
 
 int NewFd(const PNode& Node, int Flags) {
   TOpenFile* Open = Files().Open;
-  for (int Fd = 3; Fd < 64; ++Fd)
+  for (int Fd = 3; Fd < MostOpen; ++Fd)
     if (!Open[Fd].Node) {
       Open[Fd].Node = Node;
       Open[Fd].Flags = Flags;
