@@ -1,7 +1,7 @@
 # Lays out the site (cmake -P): SOURCE the page sources, SITE the folder to fill, BIN the programs' .js and .wasm,
 # LEVELS the shipped .dat files, LAYER_STYLE, FONT and FONT_SUBSET (its ASCII part), FONT_LICENCE, ICONS the
-# scalable icons. The service worker's version is a digest of every file it keeps, so a changed build replaces the
-# players' offline copy.
+# scalable icons, RELEASE the project's version. StampSite.cmake then names the programs' files after their contents
+# and writes the service worker, whose cache is named after the release and a digest of every file it keeps.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/icons ${SITE}/Levels ${SITE}/fonts)
 
@@ -40,16 +40,4 @@ foreach(Program Coilrun Coilwork)
   file(COPY ${BIN}/${Program}.js ${BIN}/${Program}.wasm DESTINATION ${SITE})
 endforeach()
 
-file(GLOB_RECURSE Kept RELATIVE ${SITE} ${SITE}/*)
-list(SORT Kept)
-set(Digests "")
-set(FILES "\"./\"")
-foreach(F ${Kept})
-  file(SHA256 ${SITE}/${F} D)
-  string(APPEND Digests "${F} ${D}\n")
-  string(APPEND FILES ", \"${F}\"")
-endforeach()
-string(SHA256 Whole "${Digests}")
-string(SUBSTRING ${Whole} 0 16 VERSION)
-set(VERSION "coilrun-${VERSION}")
-configure_file(${SOURCE}/sw.js.in ${SITE}/sw.js @ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/StampSite.cmake)
