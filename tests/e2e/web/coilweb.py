@@ -181,6 +181,16 @@ def where(cells, kind):
     return {xy for xy, k in cells.items() if k == kind}
 
 
+def stamp(folder):
+    """Names the programs' files in a copy of the site after their contents and lists every file's digest in its
+    service worker anew, as the build does: the worker keeps no file whose bytes differ from the list."""
+    with open(os.path.join(folder, 'sw.js'), encoding='utf-8') as f:
+        release = re.search(r'const Release = "([^"]*)"', f.read()).group(1)
+    subprocess.run(['cmake', f'-DSITE={folder}', f'-DSOURCE={os.path.join(SOURCE_DIR, "packaging", "web")}',
+                    f'-DRELEASE={release}', '-P', os.path.join(SOURCE_DIR, 'packaging', 'web', 'StampSite.cmake')],
+                   check=True)
+
+
 class Site:
     """tools/serve-web serving a copy of the site on a port of 127.0.0.1 the system picks, until stop(). Every page
     of the copy runs the probe before its own scripts: no driver of every engine can add a script to a page."""
@@ -197,6 +207,7 @@ class Site:
                 assert found, f'{page} has no <head>'
                 with open(path, 'w', encoding='utf-8') as f:
                     f.write(text)
+        stamp(self.folder)
         # A port this process has served on is never taken again: a browser kept from test to test holds each
         # origin's storage and offline copy, which a later test on the same port would find.
         refused = []

@@ -5,13 +5,11 @@
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 
-from coilweb import (ENGINE, PROBE, SITE, SOURCE_DIR, Site, WebTest, game_cells, level_bytes, main, wait_until)
+from coilweb import SOURCE_DIR, Site, WebTest, game_cells, level_bytes, main, stamp, wait_until
 
-STAMP = os.path.join(SOURCE_DIR, 'packaging', 'web', 'StampSite.cmake')
 UNDER = 'anything'
 
 # Which build the page runs: the mark its program's script set, and the one in its module's custom section.
@@ -33,19 +31,14 @@ def leb128(n):
             return bytes(out)
 
 
-def make_build(folder, mark):
-    """The site as built, with the probe in its pages and the mark in its programs' scripts and modules (a custom
-    section, which the engine ignores), named and listed anew as the build names and lists it: a build whose pages,
-    scripts, modules and worker all differ from another's, at the cost of a copy."""
-    shutil.copytree(SITE, folder)
+def make_build(site, folder, mark):
+    """The site's copy as the tests serve it, with the mark in its programs' scripts and modules (a custom section,
+    which the engine ignores), named and listed anew as the build names and lists it: a build whose pages, scripts,
+    modules and worker all differ from another's, at the cost of a copy."""
+    shutil.copytree(site, folder)
     for name in os.listdir(folder):
         path = os.path.join(folder, name)
-        if name.endswith('.html'):
-            with open(path, encoding='utf-8') as f:
-                text = f.read()
-            with open(path, 'w', encoding='utf-8') as f:
-                f.write(text.replace('<head>', '<head><script>' + PROBE + '</script>', 1))
-        elif name.endswith('.js') and name != 'sw.js':
+        if name.endswith('.js') and name != 'sw.js':
             with open(path, 'a', encoding='utf-8') as f:
                 f.write(f'\n;window.coilBuild = "{mark}";\n')
         elif name.endswith('.wasm'):
@@ -53,10 +46,7 @@ def make_build(folder, mark):
             payload = leb128(len(section)) + section + mark.encode()
             with open(path, 'ab') as f:
                 f.write(b'\x00' + leb128(len(payload)) + payload)
-    with open(os.path.join(folder, 'sw.js'), encoding='utf-8') as f:
-        release = re.search(r'const Release = "([^"]*)"', f.read()).group(1)
-    subprocess.run(['cmake', f'-DSITE={folder}', f'-DSOURCE={os.path.dirname(STAMP)}', f'-DRELEASE={release}',
-                    '-P', STAMP], check=True)
+    stamp(folder)
 
 
 class Host:
@@ -90,15 +80,12 @@ class Host:
 
 
 class Deploy(WebTest):
-    BROWSER_AT_START = False
-
     def setUp(self):
         super().setUp()
-        self.start_browser()
         self.builds = {}
         for mark in '123':
             self.builds[mark] = os.path.join(self.work, 'build' + mark)
-            make_build(self.builds[mark], mark)
+            make_build(self.site.folder, self.builds[mark], mark)
 
     def running(self):
         script, module = self.driver.execute_async_script(RUNNING)
