@@ -132,8 +132,9 @@ class Deploy(WebTest):
             self.assertEqual(self.visit(host), '1')
 
             host.deploy(self.builds['2'])
-            # The page left open: as the player comes back to it, it asks for a new version, which takes it over.
-            self.js('document.dispatchEvent(new Event("visibilitychange"))')
+            # The page left open: the browser looks for a new version of the worker, as a load of the site in another
+            # tab has it do, and the new one takes the page over.
+            self.js('navigator.serviceWorker.getRegistration().then((r) => r.update())')
             wait_until(lambda: self.notice(), 'the open page to say a new version is ready')
             self.assertEqual(self.notice(), 'A new version is ready: reload')
             self.assertEqual(self.running(), '1', 'the open page changed its build')
