@@ -18,6 +18,9 @@ RUNNING = '''const done = arguments[arguments.length - 1];
     new TextDecoder().decode(WebAssembly.Module.customSections(m, 'coil-build')[0] || new ArrayBuffer(0))]),
     (e) => done(['failed', String(e)]));'''
 
+# Caches named as the workers before scoped names named theirs.
+OURS_BEFORE, THEIRS_BEFORE = 'coilrun-0123456789abcdef', 'coilrun-fedcba9876543210'
+
 # The caches of the page's origin.
 CACHES = 'const done = arguments[arguments.length - 1]; caches.keys().then(done, (e) => done(["failed: " + e]));'
 
@@ -119,14 +122,22 @@ class Deploy(WebTest):
 
     def deploy_over_an_open_page(self, host):
         try:
+            # The offline copies that workers of before kept under "coilrun-" and a digest, whatever their site: one of
+            # this site (it holds this site's front page), one of another site on the origin. Made from a page of the
+            # origin outside the site, which no worker serves.
+            self.driver.get(host.url.replace(f'/{UNDER}/', '/'))
+            self.assertIsNone(self.driver.execute_async_script(f'''const done = arguments[arguments.length - 1];
+              Promise.all([["{OURS_BEFORE}", "{host.url}"], ["{THEIRS_BEFORE}", "/elsewhere/"]].map(([name, page]) =>
+                caches.open(name).then((c) => c.put(page, new Response("kept before")))))
+                .then(() => done(), (e) => done(String(e)));'''))
             self.driver.get(host.url + 'coilrun.html')
             self.wait_form('Snake')
             wait_until(lambda: self.js('return navigator.serviceWorker.controller !== null'),
                        'the service worker to take the page')
             self.import_level('mine.dat', level_bytes({(1, 1), (18, 18)}))
-            self.driver.execute_async_script('''const done = arguments[arguments.length - 1];
+            self.assertIsNone(self.driver.execute_async_script('''const done = arguments[arguments.length - 1];
               caches.open('another site').then((c) => c.put('/elsewhere/page.html', new Response('theirs')))
-                .then(() => done(), (e) => done(String(e)));''')
+                .then(() => done(), (e) => done(String(e)));'''))
             # Visits within the host's ten minutes: the browser's HTTP cache holds the first build's files.
             self.assertEqual(self.visit(host), '1')
             self.assertEqual(self.visit(host), '1')
@@ -154,6 +165,8 @@ class Deploy(WebTest):
 
             names = self.caches()
             self.assertIn('another site', names)
+            self.assertIn(THEIRS_BEFORE, names)
+            self.assertNotIn(OURS_BEFORE, names)
             self.assertLessEqual(len([n for n in names if n.startswith('coilrun ')]), 2,
                                  f'old builds kept: {names}')
             self.assertIsNotNone(self.stored_level('mine.dat'))
