@@ -2,12 +2,14 @@
 # LEVELS the shipped .dat files, LAYER_STYLE, FONT and FONT_SUBSET (its ASCII part), FONT_LICENCE, ICONS the
 # scalable icons. The service worker's version is a digest of every file it keeps, so a changed build replaces the
 # players' offline copy.
+include(${CMAKE_CURRENT_LIST_DIR}/Policy.cmake)
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/icons ${SITE}/Levels ${SITE}/fonts)
 
 foreach(Page index.html site.css manifest.webmanifest)
   file(COPY ${SOURCE}/${Page} DESTINATION ${SITE})
 endforeach()
+coil_page_policy(${SITE}/index.html "")
 file(GLOB Icons ${SOURCE}/icons/*.png)
 file(COPY ${Icons} DESTINATION ${SITE}/icons)
 file(COPY_FILE ${ICONS}/io.github.coilrun.Coilrun.svg ${SITE}/icons/coilrun.svg)
@@ -26,16 +28,27 @@ foreach(Style ${LAYER_STYLE} ${SOURCE}/site.css)
   string(APPEND STYLE "${Css}")
 endforeach()
 
+# Each page's policy goes in once the page is whole (Policy.cmake); a page that compiles its program's WebAssembly
+# needs 'wasm-unsafe-eval'. The main form's outer size (client area, caption, menu bar, frame) reserves its room.
+set(POLICY "@POLICY@")
 set(PROGRAM Coilrun)
 set(ICON coilrun)
+set(DESCRIPTION "Coilrun, an arcade snake game on a 20 by 20 field, in the browser: play the shipped levels or your own, also offline and on a phone.")
+set(FORM_WIDTH 602)
+set(FORM_HEIGHT 443)
 set(LINK_BUTTON "")
 set(HINT "Keys: the arrow keys turn the snake, any other key brings its next step at once. On a touch screen, swipe on the field to turn and tap it to hasten.")
 configure_file(${SOURCE}/program.html.in ${SITE}/coilrun.html @ONLY)
+coil_page_policy(${SITE}/coilrun.html "'wasm-unsafe-eval'")
 set(PROGRAM Coilwork)
 set(ICON coilwork)
+set(DESCRIPTION "Coilwork, the level editor of the snake game Coilrun, in the browser: draw a level's walls, keep it here, play it in Coilrun or share it by a link.")
+set(FORM_WIDTH 406)
+set(FORM_HEIGHT 468)
 set(LINK_BUTTON "\n<button type=\"button\" id=\"coil-link-make\">Link to a level…</button>")
 set(HINT "Left button: wall; right button: empty. On a touch screen, tap for a wall and press and hold to empty a cell. Editor → Save keeps the level in this browser, where Coilrun lists it.")
 configure_file(${SOURCE}/program.html.in ${SITE}/coilwork.html @ONLY)
+coil_page_policy(${SITE}/coilwork.html "'wasm-unsafe-eval'")
 foreach(Program Coilrun Coilwork)
   file(COPY ${BIN}/${Program}.js ${BIN}/${Program}.wasm DESTINATION ${SITE})
 endforeach()
