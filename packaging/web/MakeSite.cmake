@@ -1,7 +1,8 @@
 # Lays out the site (cmake -P): SOURCE the page sources, SITE the folder to fill, BIN the programs' .js and .wasm,
 # LEVELS the shipped .dat files, LAYER_STYLE, FONT and FONT_SUBSET (its ASCII part), FONT_LICENCE, ICONS the
-# scalable icons, RELEASE the project's version. StampSite.cmake then names the programs' files after their contents
-# and writes the service worker, whose cache is named after the release and a digest of every file it keeps.
+# scalable icons, RELEASE the project's version. StampSite.cmake then names the programs' files after their contents,
+# writes each page's Content-Security-Policy and the service worker, whose cache is named after the release and a
+# digest of every file it keeps.
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/icons ${SITE}/Levels ${SITE}/fonts)
 
@@ -26,13 +27,22 @@ foreach(Style ${LAYER_STYLE} ${SOURCE}/site.css)
   string(APPEND STYLE "${Css}")
 endforeach()
 
+# Each page's policy goes in once the page is whole (StampSite.cmake). The main form's outer size (client area,
+# caption, menu bar, frame) reserves its room.
+set(POLICY "@POLICY@")
 set(PROGRAM Coilrun)
 set(ICON coilrun)
+set(DESCRIPTION "Coilrun, an arcade snake game on a 20 by 20 field, in the browser: play the shipped levels or your own, also offline and on a phone.")
+set(FORM_WIDTH 602)
+set(FORM_HEIGHT 443)
 set(LINK_BUTTON "")
 set(HINT "Keys: the arrow keys turn the snake, any other key brings its next step at once. On a touch screen, swipe on the field to turn and tap it to hasten.")
 configure_file(${SOURCE}/program.html.in ${SITE}/coilrun.html @ONLY)
 set(PROGRAM Coilwork)
 set(ICON coilwork)
+set(DESCRIPTION "Coilwork, the level editor of the snake game Coilrun, in the browser: draw a level's walls, keep it here, play it in Coilrun or share it by a link.")
+set(FORM_WIDTH 406)
+set(FORM_HEIGHT 468)
 set(LINK_BUTTON "\n<button type=\"button\" id=\"coil-link-make\">Link to a level…</button>")
 set(HINT "Left button: wall; right button: empty. On a touch screen, tap for a wall and press and hold to empty a cell. Editor → Save keeps the level in this browser, where Coilrun lists it.")
 configure_file(${SOURCE}/program.html.in ${SITE}/coilwork.html @ONLY)

@@ -1,6 +1,7 @@
-# Names the programs' scripts and modules in a laid-out site after their contents and writes the service worker that
-# keeps the site (cmake -P): SITE the folder, SOURCE the folder of sw.js.in, RELEASE the project's version. Run again
-# on a site whose script or module changed, it renames them and writes the pages' references and the worker anew.
+# Names the programs' scripts and modules in a laid-out site after their contents, writes each page's
+# Content-Security-Policy and the service worker that keeps the site (cmake -P): SITE the folder, SOURCE the folder of
+# sw.js.in, RELEASE the project's version. Run again on a site whose script or module changed, it renames them and
+# writes the pages' references, their policies and the worker anew.
 foreach(Program Coilrun Coilwork)
   foreach(Kind js wasm)
     file(GLOB Found RELATIVE ${SITE} ${SITE}/${Program}*.${Kind})
@@ -24,6 +25,19 @@ foreach(Program Coilrun Coilwork)
       endforeach()
     endif()
   endforeach()
+endforeach()
+
+# Each page's policy, from its text as it now stands: a page that compiles WebAssembly needs 'wasm-unsafe-eval'.
+include(${CMAKE_CURRENT_LIST_DIR}/Policy.cmake)
+file(GLOB Pages ${SITE}/*.html)
+foreach(Page ${Pages})
+  file(READ ${Page} Text)
+  string(FIND "${Text}" "WebAssembly." Compiles)
+  if(Compiles EQUAL -1)
+    coil_page_policy(${Page} "")
+  else()
+    coil_page_policy(${Page} "'wasm-unsafe-eval'")
+  endif()
 endforeach()
 
 # Every file but the worker itself, with its digest; the site's folder ("./") is its index.html.

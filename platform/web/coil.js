@@ -193,7 +193,22 @@ var Coil = (function () {
     f.coilClient = make('div', 'coil-client', f);
     f.coilDefault = null;
     f.setAttribute('role', 'dialog');
+    named(f);
     return handleOf(f);
+  }
+
+  // A form is named by its caption, as a screen reader announces a window by its title.
+  let Captions = 0;
+  function named(f) {
+    const title = f.querySelector('.coil-title');
+    title.id = 'coil-caption-' + ++Captions;
+    f.setAttribute('aria-labelledby', title.id);
+  }
+
+  // A box's text is what its alert says after its caption.
+  function described(f, text) {
+    text.id = 'coil-text-' + ++Captions;
+    f.setAttribute('aria-describedby', text.id);
   }
 
   function formOf(element) {
@@ -481,13 +496,19 @@ var Coil = (function () {
       f.coilMenuBar.setAttribute('role', 'menubar');
       f.insertBefore(f.coilMenuBar, f.coilClient);
     }
+    // The bar's items are the menus' titles; the wrapper around each title and its menu is no part of the tree a
+    // screen reader sees, so that the titles are the bar's own children, as its role requires.
     const wrap = make('div', 'coil-menu', f.coilMenuBar);
+    wrap.setAttribute('role', 'none');
     const b = make('button', 'coil-menu-title', wrap);
     b.type = 'button';
     b.textContent = caption;
-    b.setAttribute('aria-haspopup', 'true');
+    b.setAttribute('role', 'menuitem');
+    b.setAttribute('aria-haspopup', 'menu');
+    b.setAttribute('aria-expanded', 'false');
     const list = make('div', 'coil-menu-items', wrap);
     list.setAttribute('role', 'menu');
+    list.setAttribute('aria-label', caption);
     const open = (on) => {
       wrap.classList.toggle('coil-open', on);
       b.setAttribute('aria-expanded', on ? 'true' : 'false');
@@ -573,6 +594,7 @@ var Coil = (function () {
     f.setAttribute('role', 'alertdialog');
     const cap = make('div', 'coil-caption', f);
     make('span', 'coil-title', cap).textContent = caption;
+    named(f);
     const close = make('button', 'coil-close', cap);
     close.type = 'button'; close.tabIndex = -1; close.textContent = '\u00d7'; close.setAttribute('aria-label', 'Close');
     f.coilCloseButton = close;
@@ -637,6 +659,7 @@ var Coil = (function () {
       make('div', 'coil-error-icon', body).setAttribute('aria-hidden', 'true');
       const t = make('div', 'coil-box-text', body);
       t.textContent = text;
+      described(f, t);
       let closed = false;
       const [ok] = buttonRow(f, ['OK'], 0, () => {
         if (closed) return;
@@ -654,7 +677,9 @@ var Coil = (function () {
       const f = box(caption, 'coil-question');
       const body = make('div', 'coil-box-body', f.coilClient);
       make('div', 'coil-question-icon', body).setAttribute('aria-hidden', 'true');
-      make('div', 'coil-box-text', body).textContent = text;
+      const t = make('div', 'coil-box-text', body);
+      t.textContent = text;
+      described(f, t);
       let closed = false;
       const buttons = buttonRow(f, labels, dflt, (i) => {
         if (closed) return;
@@ -1025,6 +1050,9 @@ var Coil = (function () {
         imageDirty(c);
       }
     });
+    // The page's policy allows no handler written into its markup.
+    const again = document.getElementById('coil-start-again');
+    if (again) again.addEventListener('click', () => location.reload());
     const importInput = document.getElementById('coil-import');
     if (importInput) {
       importInput.addEventListener('change', () => {

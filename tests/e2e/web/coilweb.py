@@ -83,6 +83,16 @@ PROBE = r'''
     }
     return data;
   };
+  // What the page's policy refused, and where the text below the forms lay once the page was parsed, before the
+  // program started: the probe runs ahead of the policy, as a browser's own script would.
+  probe.violations = [];
+  document.addEventListener('securitypolicyviolation',
+                            (e) => probe.violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  document.addEventListener('DOMContentLoaded', () => {
+    probe.parsed = { forms: document.querySelectorAll('.coil-form').length, window: [innerWidth, innerHeight],
+                     below: Array.from(document.querySelectorAll('.levels, .hint'),
+                                       (e) => e.getBoundingClientRect().top + scrollY) };
+  });
   for (const type of ['click', 'keydown', 'mousedown', 'touchmove', 'touchend'])
     window.addEventListener(type, (e) => probe.inputs.push({ type, t: performance.now() }), true);
   probe.base64 = (bytes) => {

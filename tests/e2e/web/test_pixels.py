@@ -131,8 +131,8 @@ class Pixels(WebTest):
             self.pick('walls.dat')
             wait_until(lambda: self.shown('gameover'), 'Game Over')
             # Game Over and Start lie over the field.
-            self.js('document.head.appendChild(document.createElement("style")).textContent = '
-                    '".coil-label { visibility: hidden !important; }";')
+            # A rule of the page's own sheet: its policy refuses a style element added to it.
+            self.js('document.styleSheets[0].insertRule(".coil-label { visibility: hidden !important; }");')
 
         def desktop():
             cells = game_cells(self.canvas_pixels())
