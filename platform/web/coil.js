@@ -414,9 +414,11 @@ var Coil = (function () {
   function setTabStop(h, on) {
     const c = el(h), f = formOf(c);
     c.coilKeys = !!on;
-    if (!on) { c.removeAttribute('tabindex'); c.removeAttribute('role'); return; }
+    if (!on) { c.removeAttribute('tabindex'); c.removeAttribute('role'); c.style.outline = ''; return; }
     c.tabIndex = 0;
     c.setAttribute('role', 'application');
+    // The browser's focus ring would draw over the picture a mouse user sees; the program shows the focus itself.
+    c.style.outline = 'none';
     if (c.coilLive) return;
     const live = make('div', null, f.coilClient);
     live.setAttribute('aria-live', 'polite');
