@@ -79,7 +79,11 @@ class Editor(WebTest):
                 break
             self.key(Keys.TAB)
         self.assertEqual(self.focused(), 'field')
-        self.assertEqual(self.walls(), set(), 'Tab alone changes no cell')
+        self.next_frames()
+        cells = editor_cells(self.canvas_pixels())
+        self.assertEqual(where(cells, 'other'), {(0, 0)}, 'Tab brings the cursor, in the first cell')
+        self.assertEqual(where(cells, 'wall'), set())
+        self.assertEqual(self.spoken()[0], 'column 0, row 0, empty')
         # To (6, 7), the first cell the snake enters; Enter walls the next cell and Delete empties it again.
         for key in [Keys.ARROW_LEFT, Keys.ARROW_UP] + [Keys.ARROW_RIGHT] * 6 + [Keys.ARROW_DOWN] * 7 + [Keys.SPACE]:
             self.key(key)
