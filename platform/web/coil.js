@@ -25,7 +25,7 @@ var Coil = (function () {
   let PaintQueued = false;
   const DirtyForms = new Set(), DirtyImages = new Set();
   let Ended = false;
-  let TabFocusing = false;   // the focus now moving comes by Tab
+  let TabbedTo = null;       // where Tab last sent the focus; a browser whose window lacks it tells of it later
 
   function el(h) { return Elements[h]; }
   function handleOf(element) { Elements.push(element); return Elements.length - 1; }
@@ -354,6 +354,7 @@ var Coil = (function () {
     const held = new Set();
     c.addEventListener('mousedown', (e) => {
       e.preventDefault();  // no text selection; the focus, where it takes one, it takes here
+      TabbedTo = null;
       if (c.coilKeys && document.activeElement !== c) c.focus({ preventScroll: true });
       held.add(e.button);
       press(e);
@@ -425,7 +426,11 @@ var Coil = (function () {
     live.style.cssText = 'position:absolute;left:0;top:0;width:1px;height:1px;overflow:hidden;' +
       'clip-path:inset(50%);white-space:nowrap';
     c.coilLive = live;
-    c.addEventListener('focus', () => deliver(f, EvImageFocus, c.coilPtr, 1, TabFocusing ? 1 : 0));
+    c.addEventListener('focus', () => {
+      const byTab = TabbedTo === c;
+      TabbedTo = null;
+      deliver(f, EvImageFocus, c.coilPtr, 1, byTab ? 1 : 0);
+    });
     c.addEventListener('blur', () => deliver(f, EvImageFocus, c.coilPtr, 0, 0));
   }
 
@@ -580,8 +585,8 @@ var Coil = (function () {
       if (!stops.length) return;
       const at = stops.indexOf(document.activeElement);
       const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : (at + 1) % stops.length;
-      TabFocusing = true;
-      try { stops[next].focus(); } finally { TabFocusing = false; }
+      TabbedTo = stops[next];
+      stops[next].focus();
       return;
     }
     const focused = f.contains(document.activeElement) ? document.activeElement : null;
