@@ -1,4 +1,4 @@
-// Coilwork's window: its controls, the mouse that sets walls and empties cells, painting, open and save.
+// Coilwork's window: its controls, the mouse and the keys that set walls and empty cells, painting, open and save.
 #include "Editor.h"
 
 #include <algorithm>
@@ -10,6 +10,10 @@ namespace {
 
 const std::string LevelExtension = ".dat";
 const std::string LevelFilter = "Dat File|*.dat";
+// The keyboard's cell cursor: a frame this wide, this far inside the cell's outline, in a colour the cells never
+// hold, so that it shows on white and on the hatched silver alike.
+constexpr TColor CursorColor = 0x0000FF;
+constexpr int CursorInset = 2, CursorWidth = 2;
 
 TRect CellRect(int X, int Y) {
   return {CellPixels * X, CellPixels * Y, CellPixels * X + CellPixels, CellPixels * Y + CellPixels};
@@ -35,6 +39,11 @@ std::string LevelsFolderNear(const std::string& ExeFolder) {
   return DirectoryExists(Folder) ? Folder : std::string();
 }
 
+std::string CellDescription(int X, int Y, int32_t Code) {
+  const char* Holds = Code == ccEmpty ? "empty" : Code == ccWall ? "wall" : "other";
+  return "column " + std::to_string(X) + ", row " + std::to_string(Y) + ", " + Holds;
+}
+
 TEditorForm::TEditorForm() {
   SetCaption("EditorForm");
   SetPosition(377, 161);
@@ -47,6 +56,8 @@ TEditorForm::TEditorForm() {
   imgField.OnMouseDown = [this](TMouseButton Button, TShiftState Shift, int X, int Y) {
     imgFieldMouseDown(Button, Shift, X, Y);
   };
+  imgField.OnKeyDown = [this](int Key, TShiftState Shift) { imgFieldKeyDown(Key, Shift); };
+  imgField.OnFocusChange = [this](bool Focused, bool ByKeyboard) { imgFieldFocusChange(Focused, ByKeyboard); };
   stb.SetBounds(0, 403, 404, 19);
 
   Open1.OnClick = [this] { Open1Click(); };
@@ -70,10 +81,16 @@ void TEditorForm::FormCreate() {
   stb.SetSimpleText("Left mouse button = WALL, right mouse button = EMPTY");
   // A level saved without browsing lands where the game lists it; without such a folder the system chooses.
   OpenDialog1.InitialDir = SaveDialog1.InitialDir = LevelsFolderNear(Application->ExeFolder());
+  // The field is drawn by keys as well as by the mouse.
+  imgField.SetTabStop(true);
+  Cursor = {0, 0};
+  CursorShown = false;
+  Describe();
 }
 
 void TEditorForm::FormPaint() {
   TCanvas& Canvas = imgField.Canvas();
+  HideCursor(Canvas);
   auto Pass = [this](int32_t Code, auto Draw) {
     for (int X = 0; X < GridSize; ++X)
       for (int Y = 0; Y < GridSize; ++Y)
@@ -86,7 +103,36 @@ void TEditorForm::FormPaint() {
   Canvas.Pen.Color = clBlack;
   Canvas.Brush = {clWhite, bsSolid};
   Pass(ccEmpty, [&](const TRect& R) { Canvas.Rectangle(R); });
+  if (CursorShown) DrawCursor(Canvas);
 }
+
+void TEditorForm::HideCursor(TCanvas& Canvas) {
+  for (const TUnder& P : UnderCursor) {
+    Canvas.Brush = {P.Color, bsSolid};
+    Canvas.FillRect({P.X, P.Y, P.X + 1, P.Y + 1});
+  }
+  UnderCursor.clear();
+}
+
+void TEditorForm::DrawCursor(TCanvas& Canvas) {
+  const TRect Cell = CellRect(Cursor.X, Cursor.Y);
+  const TRect Outer{Cell.Left + CursorInset, Cell.Top + CursorInset, Cell.Right - CursorInset,
+                    Cell.Bottom - CursorInset};
+  const TRect Inner{Outer.Left + CursorWidth, Outer.Top + CursorWidth, Outer.Right - CursorWidth,
+                    Outer.Bottom - CursorWidth};
+  const TBitmap& Picture = *imgField.Bitmap();
+  for (int Y = Outer.Top; Y < Outer.Bottom; ++Y)
+    for (int X = Outer.Left; X < Outer.Right; ++X)
+      if (X < Inner.Left || X >= Inner.Right || Y < Inner.Top || Y >= Inner.Bottom)
+        UnderCursor.push_back({X, Y, Picture.Pixel(X, Y)});
+  Canvas.Brush = {CursorColor, bsSolid};
+  Canvas.FillRect({Outer.Left, Outer.Top, Outer.Right, Inner.Top});
+  Canvas.FillRect({Outer.Left, Inner.Bottom, Outer.Right, Outer.Bottom});
+  Canvas.FillRect({Outer.Left, Inner.Top, Inner.Left, Inner.Bottom});
+  Canvas.FillRect({Inner.Right, Inner.Top, Outer.Right, Inner.Bottom});
+}
+
+void TEditorForm::Describe() { imgField.SetAccessibleText(CellDescription(Cursor.X, Cursor.Y, Field[Cursor.X][Cursor.Y])); }
 
 void TEditorForm::imgFieldMouseDown(TMouseButton Button, TShiftState, int X, int Y) {
   // Presses off the image still arrive while a button is held from a press on it.
@@ -97,6 +143,36 @@ void TEditorForm::imgFieldMouseDown(TMouseButton Button, TShiftState, int X, int
     case mbRight: Cell = ccEmpty; break;
     default: return;
   }
+  // The keys carry on from the cell the mouse set last.
+  Cursor = {X / CellPixels, Y / CellPixels};
+  FormPaint();
+  Describe();
+}
+
+// Arrows stop at the field's edges: a screen reader's user hears the same cell again rather than a jump across.
+void TEditorForm::imgFieldKeyDown(int Key, TShiftState) {
+  int32_t& Cell = Field[Cursor.X][Cursor.Y];
+  switch (Key) {
+    case VK_LEFT: Cursor.X = std::max(Cursor.X - 1, 0); break;
+    case VK_RIGHT: Cursor.X = std::min(Cursor.X + 1, GridSize - 1); break;
+    case VK_UP: Cursor.Y = std::max(Cursor.Y - 1, 0); break;
+    case VK_DOWN: Cursor.Y = std::min(Cursor.Y + 1, GridSize - 1); break;
+    case VK_SPACE:
+    case VK_RETURN: Cell = ccWall; break;
+    case VK_DELETE:
+    case VK_BACK: Cell = ccEmpty; break;
+    default: return;
+  }
+  CursorShown = true;
+  FormPaint();
+  Describe();
+}
+
+void TEditorForm::imgFieldFocusChange(bool Focused, bool ByKeyboard) {
+  // Shown when the keyboard brings the focus, hidden when it goes; a press of the mouse that brings it shows nothing.
+  const bool Shown = Focused && (ByKeyboard || CursorShown);
+  if (Shown == CursorShown) return;
+  CursorShown = Shown;
   FormPaint();
 }
 

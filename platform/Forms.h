@@ -44,8 +44,8 @@ enum TBorderStyle { bsSingleFixed, bsToolWindow };
 enum TCursor { crDefault, crHandPoint };
 
 // Virtual-key codes as the programs know them (Qt's keys are translated to these).
-constexpr int VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32;
-constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
+constexpr int VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27, VK_SPACE = 32;
+constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_DELETE = 46;
 
 // Raised when the system refuses a resource such as a timer.
 class EOutOfResources : public std::runtime_error {
@@ -193,6 +193,18 @@ class TImage : public TControl {
   // A press of a mouse button over the image, with the pixel inside it; presses outside it arrive
   // while a button is held from a press on it.
   std::function<void(TMouseButton, TShiftState, int X, int Y)> OnMouseDown;
+
+  // Lets the image take the keyboard focus as other controls do: by Tab and Shift+Tab, and by a press on it. Off
+  // at first: an image that takes no keys leaves them all to its form.
+  void SetTabStop(bool On);
+  // A key pressed while the image has the focus, in place of the form's KeyDown. Tab still moves the focus, and
+  // Enter goes here rather than to a default button.
+  std::function<void(int Key, TShiftState Shift)> OnKeyDown;
+  // The focus came to the image (ByKeyboard: by Tab or Shift+Tab, where a program may show where it is) or left it.
+  std::function<void(bool Focused, bool ByKeyboard)> OnFocusChange;
+  // What the image shows, in words, for a screen reader: the image's accessible name, spoken as it changes while
+  // the image has the focus where the system speaks such changes (the page does).
+  void SetAccessibleText(const std::string& Text);
 
  private:
   std::unique_ptr<TBitmap> Picture;

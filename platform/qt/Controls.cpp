@@ -1,4 +1,5 @@
 // The controls a form holds: image, label, shape, button, status bar, main menu, and the timer.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -93,6 +94,21 @@ class TImageWidget : public QWidget {
   void mousePressEvent(QMouseEvent* E) override { Press(E); }
   // A double click's second press is a press like any other.
   void mouseDoubleClickEvent(QMouseEvent* E) override { Press(E); }
+  // Tab and Shift+Tab never come here: QWidget::event moves the focus with them first.
+  void keyPressEvent(QKeyEvent* E) override {
+    if (!Image.OnKeyDown) {
+      QWidget::keyPressEvent(E);  // on to the form
+      return;
+    }
+    E->accept();
+    const int Key = VirtualKeyOf(E->key(), E->modifiers());
+    const TShiftState Shift = ShiftOf(E->modifiers());
+    Deliver([&] {
+      if (Image.OnKeyDown) Image.OnKeyDown(Key, Shift);
+    });
+  }
+  void focusInEvent(QFocusEvent* E) override { Focus(true, E->reason()); }
+  void focusOutEvent(QFocusEvent* E) override { Focus(false, E->reason()); }
 
  private:
   void Press(QMouseEvent* E) {
@@ -107,6 +123,12 @@ class TImageWidget : public QWidget {
       if (Image.OnMouseDown) Image.OnMouseDown(Button, Shift, X, Y);
     });
   }
+  void Focus(bool In, Qt::FocusReason Reason) {
+    const bool ByKeyboard = In && (Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason);
+    Deliver([&] {
+      if (Image.OnFocusChange) Image.OnFocusChange(In, ByKeyboard);
+    });
+  }
 
   TImage& Image;
 };
@@ -118,6 +140,17 @@ TImage::TImage(TForm& Owner) : TControl(Owner, nullptr) {
 }
 
 TImage::~TImage() = default;
+
+// A press focuses it before the press itself arrives, as with Qt's other controls.
+void TImage::SetTabStop(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetTabStop(On); })) return;
+  W->setFocusPolicy(On ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TImage::SetAccessibleText(const std::string& Text) {
+  if (Impl->Form->Later(this, [this, Text] { SetAccessibleText(Text); })) return;
+  W->setAccessibleName(ToQString(Text));
+}
 
 TCanvas& TImage::Canvas() {
   Impl->Form->Make();

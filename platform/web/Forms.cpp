@@ -45,6 +45,8 @@ EM_JS(void, coil_set_hand_cursor, (int H, int On), { Coil.setHandCursor(H, On); 
 EM_JS(void, coil_set_shape_colors, (int H, int Brush, int Pen), { Coil.setShapeColors(H, Brush, Pen); });
 EM_JS(void, coil_set_default, (int Form, int H, int On), { Coil.setDefault(Form, H, On); });
 EM_JS(void, coil_image_dirty, (int H), { Coil.imageDirty(H); });
+EM_JS(void, coil_set_tab_stop, (int H, int On), { Coil.setTabStop(H, On); });
+EM_JS(void, coil_set_accessible_text, (int H, const char* Text), { Coil.setAccessibleText(H, UTF8ToString(Text)); });
 EM_JS(void, coil_set_list_items, (int H, const char* Joined), { Coil.setListItems(H, UTF8ToString(Joined)); });
 EM_JS(void, coil_set_item_height, (int H, int Px), { Coil.setItemHeight(H, Px); });
 EM_JS(void, coil_set_list_index, (int H, int I), { Coil.setListIndex(H, I); });
@@ -74,7 +76,10 @@ EM_JS(void, coil_end, (), { Coil.end(); });
 namespace {
 
 // Event kinds, as coil.js sends them.
-enum { EvLabelClick = 1, EvButtonClick, EvMenuClick, EvMouseDown, EvKeyDown, EvCloseRequest, EvPaint, EvTouch };
+enum {
+  EvLabelClick = 1, EvButtonClick, EvMenuClick, EvMouseDown, EvKeyDown, EvCloseRequest, EvPaint, EvTouch, EvImageKey,
+  EvImageFocus
+};
 enum { GestureTap, GestureHold, GestureLeft, GestureUp, GestureRight, GestureDown };
 
 int EventDepth = 0;     // inside an event from the page
@@ -318,6 +323,10 @@ TImage::~TImage() {
   std::erase_if(Shown, [this](const TShownPicture& S) { return S.Image == this; });
 }
 
+void TImage::SetTabStop(bool On) { coil_set_tab_stop(W, On); }
+
+void TImage::SetAccessibleText(const std::string& Text) { coil_set_accessible_text(W, Text.c_str()); }
+
 TCanvas& TImage::Canvas() {
   if (!Picture) {
     Picture = std::make_unique<TBitmap>(Impl->Width, Impl->Height);
@@ -545,6 +554,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void CoilEvent(int Kind, void* Target, int A, in
       auto* Form = static_cast<TForm*>(Target);
       int Key = A;
       Application->Guard([&] { Form->KeyDown(Key, ShiftOf(B)); });
+      break;
+    }
+    case EvImageKey: {
+      // An image that leaves its keys alone leaves them to its form, which comes in C.
+      auto* Image = static_cast<TImage*>(Target);
+      auto* Form = reinterpret_cast<TForm*>(static_cast<uintptr_t>(static_cast<uint32_t>(C)));
+      int Key = A;
+      Application->Guard([&] {
+        if (Image->OnKeyDown) Image->OnKeyDown(Key, ShiftOf(B));
+        else Form->KeyDown(Key, ShiftOf(B));
+      });
+      break;
+    }
+    case EvImageFocus: {
+      auto* Image = static_cast<TImage*>(Target);
+      Application->Guard([&] {
+        if (Image->OnFocusChange) Image->OnFocusChange(A != 0, B != 0);
+      });
       break;
     }
     case EvCloseRequest:

@@ -7,7 +7,7 @@ var Coil = (function () {
 
   // Event kinds the program's dispatcher knows (CoilEvent in Forms.cpp).
   const EvLabelClick = 1, EvButtonClick = 2, EvMenuClick = 3, EvMouseDown = 4, EvKeyDown = 5, EvCloseRequest = 6,
-        EvPaint = 7, EvTouch = 8;
+        EvPaint = 7, EvTouch = 8, EvImageKey = 9, EvImageFocus = 10;
   // Touch gestures handed to an image.
   const GestureTap = 0, GestureHold = 1, GestureLeft = 2, GestureUp = 3, GestureRight = 4, GestureDown = 5;
 
@@ -25,6 +25,7 @@ var Coil = (function () {
   let PaintQueued = false;
   const DirtyForms = new Set(), DirtyImages = new Set();
   let Ended = false;
+  let TabbedTo = null;       // where Tab last sent the focus; a browser whose window lacks it tells of it later
 
   function el(h) { return Elements[h]; }
   function handleOf(element) { Elements.push(element); return Elements.length - 1; }
@@ -367,7 +368,9 @@ var Coil = (function () {
     // reads on a release (WebKit's driver still has the released right button in it).
     const held = new Set();
     c.addEventListener('mousedown', (e) => {
-      e.preventDefault();
+      e.preventDefault();  // no text selection; the focus, where it takes one, it takes here
+      TabbedTo = null;
+      if (c.coilKeys && document.activeElement !== c) c.focus({ preventScroll: true });
       held.add(e.button);
       press(e);
     });
@@ -419,6 +422,37 @@ var Coil = (function () {
       gesture(GestureTap, x, y);
     }, { passive: false });
     c.addEventListener('touchcancel', () => { clearTimeout(holdTimer); start = null; });
+  }
+
+  // An image that takes the keyboard: a stop for Tab, a press focuses it, its keys go to it (onKeyDown). For a
+  // screen reader it is an application that handles its own keys, named by the program's words, which a live region
+  // beside it speaks as they change while it has the focus.
+  function setTabStop(h, on) {
+    const c = el(h), f = formOf(c);
+    c.coilKeys = !!on;
+    if (!on) { c.removeAttribute('tabindex'); c.removeAttribute('role'); c.style.outline = ''; return; }
+    c.tabIndex = 0;
+    c.setAttribute('role', 'application');
+    // The browser's focus ring would draw over the picture a mouse user sees; the program shows the focus itself.
+    c.style.outline = 'none';
+    if (c.coilLive) return;
+    const live = make('div', null, f.coilClient);
+    live.setAttribute('aria-live', 'polite');
+    live.style.cssText = 'position:absolute;left:0;top:0;width:1px;height:1px;overflow:hidden;' +
+      'clip-path:inset(50%);white-space:nowrap';
+    c.coilLive = live;
+    c.addEventListener('focus', () => {
+      const byTab = TabbedTo === c;
+      TabbedTo = null;
+      deliver(f, EvImageFocus, c.coilPtr, 1, byTab ? 1 : 0);
+    });
+    c.addEventListener('blur', () => deliver(f, EvImageFocus, c.coilPtr, 0, 0));
+  }
+
+  function setAccessibleText(h, text) {
+    const c = el(h);
+    c.setAttribute('aria-label', text);
+    if (c.coilLive && document.activeElement === c && c.coilLive.textContent !== text) c.coilLive.textContent = text;
   }
 
   // ---- the file list ----
@@ -546,7 +580,8 @@ var Coil = (function () {
   // ---- the keyboard ----
 
   function focusables(f) {
-    return Array.from(f.querySelectorAll('.coil-client button, .coil-client .coil-list, .coil-menu-title'))
+    return Array.from(f.querySelectorAll(
+      '.coil-client button, .coil-client .coil-list, .coil-client canvas[tabindex], .coil-menu-title'))
       .filter((e) => e.offsetParent !== null && !e.disabled);
   }
 
@@ -571,11 +606,17 @@ var Coil = (function () {
       if (!stops.length) return;
       const at = stops.indexOf(document.activeElement);
       const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : (at + 1) % stops.length;
+      TabbedTo = stops[next];
       stops[next].focus();
       return;
     }
     const focused = f.contains(document.activeElement) ? document.activeElement : null;
     if (focused && focused.closest('.coil-menubar')) return;  // the menu's own buttons
+    if (focused && focused.coilKeys) {  // Enter included: the image takes it rather than a default button
+      e.preventDefault();
+      deliver(f, EvImageKey, focused.coilPtr, key, shiftMask(e), f.coilPtr);
+      return;
+    }
     if (key === 13) {
       const b = focused && focused.tagName === 'BUTTON' ? focused : f.coilDefault;
       if (b && b.offsetParent !== null) { e.preventDefault(); b.click(); return; }
@@ -1111,6 +1152,7 @@ var Coil = (function () {
     setShapeColors: (h, brush, pen) => { const c = el(h); c.style.background = cssColor(brush); c.style.borderColor = cssColor(pen); },
     setDefault,
     imageDirty: (h) => imageDirty(el(h)),
+    setTabStop, setAccessibleText,
     setListItems, setItemHeight,
     setListIndex: (h, i) => setListIndex(el(h), i),
     listIndex: (h) => el(h).coilIndex,

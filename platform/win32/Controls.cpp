@@ -89,6 +89,7 @@ TControl::~TControl() {
   if (!W) return;
   F.Pieces.erase(std::remove(F.Pieces.begin(), F.Pieces.end(), Impl.get()), F.Pieces.end());
   if (F.MouseOwner == Impl.get()) F.MouseOwner = nullptr;
+  if (F.KeyPiece == Impl.get()) F.KeyPiece = nullptr;
   if (Impl->Windowless()) {
     Impl->Invalidate();
   } else {
@@ -129,6 +130,15 @@ bool TControl::Visible() const {
 void TControl::SetFocus() {
   if (Impl->Form->Later(this, [this] { SetFocus(); })) return;
   TFormCore& F = *Impl->Form;
+  if (Impl->Windowless() && Impl->TabStop) {
+    if (::GetActiveWindow() == F.Window) {
+      F.FocusPiece(*Impl, false);
+    } else {
+      F.KeyPiece = Impl.get();
+      F.SavedFocus = nullptr;
+    }
+    return;
+  }
   const HWND Target = Impl->Windowless() ? F.Window : W;
   // Focus on a window of an inactive form would activate it; the form takes it when it is next activated.
   if (::GetActiveWindow() == F.Window) ::SetFocus(Target);
@@ -219,6 +229,24 @@ void PaintPiece(TPiece& Piece, HDC Dc, int Scale) {
   }
 }
 
+void PieceFocus(TPiece& Piece, bool Focused, bool ByKeyboard) {
+  if (Piece.Kind != pkImage) return;
+  auto& Image = *static_cast<TImage*>(Piece.Control);
+  Deliver([&] {
+    if (Image.OnFocusChange) Image.OnFocusChange(Focused, ByKeyboard);
+  });
+}
+
+bool PieceKey(TPiece& Piece, int Key, TShiftState Shift) {
+  if (Piece.Kind != pkImage) return false;
+  auto& Image = *static_cast<TImage*>(Piece.Control);
+  if (!Image.OnKeyDown) return false;
+  Deliver([&] {
+    if (Image.OnKeyDown) Image.OnKeyDown(Key, Shift);
+  });
+  return true;
+}
+
 void PieceMouse(TPiece& Piece, UINT Message, int X, int Y) {
   if (Piece.Kind == pkImage) {
     TMouseButton Button;
@@ -264,6 +292,14 @@ TImage::TImage(TForm& Owner) : TControl(Owner, nullptr) {
 }
 
 TImage::~TImage() = default;
+
+void TImage::SetTabStop(bool On) {
+  if (Impl->Form->Later(this, [=, this] { SetTabStop(On); })) return;
+  Impl->TabStop = On;
+}
+
+// The image has no window of its own for the system's screen readers to name: only the page speaks this.
+void TImage::SetAccessibleText(const std::string&) {}
 
 TCanvas& TImage::Canvas() {
   Impl->Form->Make();

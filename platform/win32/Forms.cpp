@@ -50,22 +50,26 @@ bool DialogKey(const MSG& M) {
   if (!F) return false;
   const bool Ctrl = ::GetKeyState(VK_CONTROL) < 0;
   const bool Alt = (HIWORD(M.lParam) & KF_ALTDOWN) != 0;
+  const HWND Focus = ::GetFocus();
+  TPiece* const KeyPiece = Focus == F->Window ? F->KeyPiece : nullptr;
   if (M.wParam == VK_TAB && !Ctrl && !Alt) {
-    std::vector<HWND> Stops;
+    std::vector<TPiece*> Stops;
     for (TPiece* P : F->Pieces)
-      if (P->TakesFocus()) Stops.push_back(P->Window);
+      if (P->TakesFocus()) Stops.push_back(P);
     if (Stops.empty()) return true;
     const bool Back = ::GetKeyState(VK_SHIFT) < 0;
-    const auto At = std::find(Stops.begin(), Stops.end(), ::GetFocus());
+    const auto At = std::find_if(Stops.begin(), Stops.end(),
+                                 [&](TPiece* P) { return P->Windowless() ? P == KeyPiece : P->Window == Focus; });
     const int Count = static_cast<int>(Stops.size());
     int Next = Back ? Count - 1 : 0;
     if (At != Stops.end()) Next = (static_cast<int>(At - Stops.begin()) + (Back ? Count - 1 : 1)) % Count;
-    ::SetFocus(Stops[Next]);
+    F->FocusPiece(*Stops[Next], true);
     return true;
   }
+  // A windowless piece with the focus takes Enter itself, as a focused button does.
+  if (M.wParam == VK_RETURN && KeyPiece) return false;
   if (M.wParam == VK_RETURN && !Alt) {
     HWND Button = nullptr;
-    const HWND Focus = ::GetFocus();
     for (TPiece* P : F->Pieces)
       if (P->Kind == pkButton && P->Window == Focus) Button = Focus;
     if (!Button && F->DefaultButton && ::IsWindowVisible(F->DefaultButton) && ::IsWindowEnabled(F->DefaultButton))
@@ -286,7 +290,8 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
     case WM_SYSKEYDOWN: {
       int Key = static_cast<int>(W);
       const TShiftState Shift = ShiftNow();
-      Deliver([F, &Key, Shift] { F->Form.KeyDown(Key, Shift); });
+      TPiece* const P = ::GetFocus() == H ? F->KeyPiece : nullptr;
+      if (!(P && PieceKey(*P, Key, Shift))) Deliver([F, &Key, Shift] { F->Form.KeyDown(Key, Shift); });
       // Alt+F4, Alt+Space and F10 still do what they do everywhere.
       if (M == WM_SYSKEYDOWN) return ::DefWindowProcW(H, M, W, L);
       return 0;
@@ -303,6 +308,8 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
       // While a button is held from a press on a piece, every press goes to that piece.
       TPiece* P = F->MouseOwner ? F->MouseOwner : F->PieceAt(X, Y);
       if (!P) return M == WM_XBUTTONDOWN || M == WM_XBUTTONDBLCLK ? TRUE : 0;
+      // A press brings the focus to a piece that takes it, before the press itself arrives.
+      if (P->Windowless() && P->TakesFocus()) F->FocusPiece(*P, false);
       if (!F->MouseOwner) {
         F->MouseOwner = P;
         ::SetCapture(H);
@@ -345,6 +352,7 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
       if (LOWORD(W) == WA_INACTIVE) {
         const HWND Focus = ::GetFocus();
         if (Focus && ::IsChild(H, Focus)) F->SavedFocus = Focus;
+        else if (Focus == H && F->KeyPiece) F->SavedFocus = nullptr;  // KeyPiece says where it was
         return 0;
       }
       if (!HIWORD(W)) {
@@ -353,11 +361,31 @@ LRESULT CALLBACK FormProc(HWND H, UINT M, WPARAM W, LPARAM L) {
         if (F->SavedFocus && ::IsChild(H, F->SavedFocus) && ::IsWindowVisible(F->SavedFocus) &&
             ::IsWindowEnabled(F->SavedFocus))
           Target = F->SavedFocus;
+        else if (F->KeyPiece && F->KeyPiece->TakesFocus())
+          Target = H;
         for (TPiece* P : F->Pieces) {
           if (Target) break;
-          if (P->TakesFocus()) Target = P->Window;
+          if (!P->TakesFocus()) continue;
+          Target = P->Window;
+          if (P->Windowless()) F->KeyPiece = P;
         }
         ::SetFocus(Target ? Target : H);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (F->KeyPiece) {
+        const bool ByKeys = F->FocusByKeys;
+        F->FocusByKeys = false;
+        PieceFocus(*F->KeyPiece, true, ByKeys);
+      }
+      return 0;
+    case WM_KILLFOCUS:
+      if (TPiece* P = F->KeyPiece) {
+        // Moved to one of the form's child windows it has gone from the piece; to another window, it comes back to
+        // the piece when the form is active again.
+        const HWND To = reinterpret_cast<HWND>(W);
+        if (To && ::IsChild(H, To)) F->KeyPiece = nullptr;
+        PieceFocus(*P, false, false);
       }
       return 0;
     case WM_SHOWWINDOW:
@@ -451,6 +479,24 @@ void TFormCore::EndModal() {
   Disabled.clear();
   // Wakes the modal loop if it waits for a message.
   ::PostMessageW(Window, WM_NULL, 0, 0);
+}
+
+void TFormCore::FocusPiece(TPiece& Piece, bool ByKeys) {
+  if (!Piece.Windowless()) {
+    ::SetFocus(Piece.Window);
+    return;
+  }
+  if (::GetFocus() != Window) {
+    KeyPiece = &Piece;
+    FocusByKeys = ByKeys;
+    ::SetFocus(Window);  // WM_SETFOCUS tells the piece
+    FocusByKeys = false;
+    return;
+  }
+  if (KeyPiece == &Piece) return;
+  if (KeyPiece) PieceFocus(*KeyPiece, false, false);
+  KeyPiece = &Piece;
+  PieceFocus(Piece, true, ByKeys);
 }
 
 TPiece* TFormCore::PieceAt(int X, int Y) const {

@@ -70,11 +70,15 @@ struct TPiece {
   // List boxes: the row height that a new font would otherwise reset.
   int ItemHeight = 0;
 
+  // Windowless pieces: whether the keyboard's focus may come to it (the form's window then has the system's).
+  bool TabStop = false;
+
   bool Windowless() const { return Kind == pkImage || Kind == pkLabel || Kind == pkShape; }
   bool TakesMouse() const { return Kind == pkImage || Kind == pkLabel; }
-  // A child window the keyboard can reach now: a tab stop, shown and enabled.
+  // A piece the keyboard can reach now: a tab stop, shown and enabled.
   bool TakesFocus() const {
-    return !Windowless() && (::GetWindowLongW(Window, GWL_STYLE) & WS_TABSTOP) && ::IsWindowVisible(Window) &&
+    if (Windowless()) return TabStop && Visible && ::IsWindowVisible(Window) && ::IsWindowEnabled(Window);
+    return (::GetWindowLongW(Window, GWL_STYLE) & WS_TABSTOP) && ::IsWindowVisible(Window) &&
            ::IsWindowEnabled(Window);
   }
   // Asks the form to paint the piece's area again (windowless pieces) or moves the child window.
@@ -105,6 +109,10 @@ struct TFormCore : TWindowsToCome {
   TPiece* MouseOwner = nullptr;     // the piece a held button was pressed on
   HWND DefaultButton = nullptr;
   HWND SavedFocus = nullptr;        // the focused control while the form is not active
+  // The windowless piece that has the keyboard while the form's own window has the system's focus, or had it when
+  // the form was last active.
+  TPiece* KeyPiece = nullptr;
+  bool FocusByKeys = false;         // the focus now coming to KeyPiece comes by Tab
   std::map<int, std::function<void()>> Commands;  // WM_COMMAND ids of buttons and menu items
   // Modal showing.
   bool Modal = false;
@@ -123,6 +131,8 @@ struct TFormCore : TWindowsToCome {
   void Centre();
   void EndModal();
   TPiece* PieceAt(int X, int Y) const;
+  // Gives the keyboard to a piece: a child window's own focus, or the form's window's for a windowless piece.
+  void FocusPiece(TPiece& Piece, bool ByKeys);
   void PaintInto(HDC Dc);
   void ReleaseBuffer();
   HBRUSH Background() const { return ::GetSysColorBrush(ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW); }
@@ -155,5 +165,9 @@ void PaintPiece(TPiece& Piece, HDC Dc, int Scale);
 void FontChanged(TPiece& Piece);
 // The modifier keys held as the message being handled was sent.
 TShiftState ShiftNow();
+// The keyboard's focus came to a windowless piece or left it.
+void PieceFocus(TPiece& Piece, bool Focused, bool ByKeyboard);
+// A key for a windowless piece that has the focus; false when the piece leaves its keys to the form.
+bool PieceKey(TPiece& Piece, int Key, TShiftState Shift);
 // A mouse message for the piece, with the pointer in layout pixels relative to its top-left corner.
 void PieceMouse(TPiece& Piece, UINT Message, int X, int Y);

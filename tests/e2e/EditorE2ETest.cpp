@@ -1,5 +1,5 @@
-// The real Coilwork in a private X server, Linux's and Windows' under Wine: window, drawing with the mouse, the
-// system's own open and save dialogs, Exit.
+// The real Coilwork in a private X server, Linux's and Windows' under Wine: window, drawing with the mouse and with
+// the keys alone, the system's own open and save dialogs, Exit; a level drawn by keys played by the real Coilrun.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -137,6 +137,50 @@ KIND_TEST(Editor, SaveThroughTheDialogWritesTheDrawing) {
   EXPECT_EQ(Loaded, Expected);
   EXPECT_FALSE(fs::exists(Saved / "level1")) << "the name without .dat was written too";
   EXPECT_TRUE(Session->App().Running());
+}
+
+// Tab brings the keyboard to the field; the arrows carry the cursor to (6, 7), where Space makes a wall; Enter walls
+// the next cell and Delete empties it again. Saved, the level is the game's: its snake runs into that wall.
+KIND_TEST(Editor, ALevelDrawnWithTheKeysAloneIsSavedAndPlayed) {
+  TEditorScreen& E = Launch();
+  TDisplay& X = Session->X();
+  ASSERT_TRUE(X.Focus(E.Main.Id));
+  X.Key("Tab");
+  for (int I = 0; I < 6; ++I) X.Key("Right");
+  for (int I = 0; I < 7; ++I) X.Key("Down");
+  for (const char* Key : {"space", "Right", "Return", "Delete", "Right"}) X.Key(Key);
+  ASSERT_TRUE(E.WaitCell(6, 7, ECell::Wall));
+  ASSERT_TRUE(WaitUntil([&] { return EditorCell(E.Grid(), 7, 7) == ECell::Empty; }, 3s)) << "Delete empties";
+  const TImage G = E.Grid();
+  for (int CX = 0; CX < GridSize; ++CX)
+    for (int CY = 0; CY < GridSize; ++CY) {
+      const ECell Expected = CX == 6 && CY == 7 ? ECell::Wall : CX == 8 && CY == 7 ? ECell::Other : ECell::Empty;
+      EXPECT_EQ(EditorCell(G, CX, CY), Expected) << CX << "," << CY << ": the cursor shows at (8, 7) alone";
+    }
+
+  const fs::path Tree = Work.Path() / "tree";
+  fs::create_directories(Tree / "bin");
+  fs::create_directories(Tree / "Levels");
+  E.Menu(miSave);
+  E.AnswerDialog(Tree / "Levels" / "keyed");
+  const fs::path File = Tree / "Levels" / "keyed.dat";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(File) && fs::file_size(File) == 1600; }, 5s));
+  TLevelGrid Expected = EmptyGrid();
+  Expected[6][7] = ccWall;
+  TLevelGrid Loaded = EmptyGrid();
+  LoadLevel(File.string(), Loaded);
+  EXPECT_EQ(Loaded, Expected);
+  Screen.reset();
+  Session.reset();
+
+  const fs::path Game = Tree / "bin" / ProgramFile(Kind, "Coilrun").filename();
+  fs::copy_file(ProgramFile(Kind, "Coilrun"), Game);
+  Session = std::make_unique<TSession>(Kind, Work.Path());
+  Session->Launch(Game, Work.Path());
+  TGameScreen Played(*Session);
+  Played.PickWithMouse(0);
+  ASSERT_TRUE(WaitUntil([&] { return CountNot(GameOverOf(Played.Client()), clWhite) > 30; }, 4s))
+      << "the snake did not die on the wall";
 }
 
 KIND_TEST(Editor, OpenThroughTheDialogShowsTheLevel) {

@@ -91,6 +91,22 @@ TEST_F(QtEditorWindow, LevelsFolderNearIsTheLevelsFolderBesideTheExecutablesFold
 
 // ---- the window as laid out ----
 
+// What a screen reader is told: the cursor's cell and what it holds, kept up as the keys and the mouse act.
+TEST_F(QtEditorWindow, TheFieldsAccessibleNameSaysTheCursorsCell) {
+  auto Name = [] { return EditorForm->imgField.Widget()->accessibleName().toStdString(); };
+  EXPECT_EQ(Name(), "column 0, row 0, empty");
+  EditorForm->imgFieldKeyDown(VK_RIGHT, {});
+  EditorForm->imgFieldKeyDown(VK_SPACE, {});
+  EXPECT_EQ(Name(), "column 1, row 0, wall");
+  EditorForm->imgFieldMouseDown(mbLeft, {}, 85, 145);
+  EXPECT_EQ(Name(), "column 4, row 7, wall");
+  EditorForm->imgFieldKeyDown(VK_DELETE, {});
+  EXPECT_EQ(Name(), "column 4, row 7, empty");
+  EditorForm->Field[4][8] = ccFood;
+  EditorForm->imgFieldKeyDown(VK_DOWN, {});
+  EXPECT_EQ(Name(), "column 4, row 8, other");
+}
+
 TEST_F(QtEditorWindow, ControlsAndSettings) {
   EXPECT_EQ(EditorForm->Caption(), "EditorForm");
   QWidget* Window = EditorForm->Widget();

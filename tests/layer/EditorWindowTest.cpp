@@ -1,5 +1,5 @@
 // Coilwork's real window driven as a user does on every layer: presses on the cells' edge pixels and off the image,
-// the file dialogs answered, the overwrite question, the error box on a bad file; checked in its picture, on screen
+// the keys' cell cursor, the file dialogs answered, the overwrite question, the error box on a bad file; checked in its picture, on screen
 // and in the files.
 #include "LayerDriver.h"
 
@@ -106,6 +106,30 @@ std::vector<char> Encoded(const TLevelGrid& Grid) {
 
 bool Exists(const std::string& File) { return fs::exists(SystemPath(File)); }
 
+// The keys' cursor: a blue frame 2 pixels wide, 2 pixels inside the cell's outline, the cell's own pixels within.
+constexpr TColor CursorBlue = 0x0000FF;
+
+testing::AssertionResult ShowsCursor(int X, int Y) {
+  const auto P = CellPixels(X, Y);
+  for (int J = 0; J < 20; ++J)
+    for (int I = 0; I < 20; ++I) {
+      const bool InFrame = I >= 2 && I < 18 && J >= 2 && J < 18 && !(I >= 4 && I < 16 && J >= 4 && J < 16);
+      if ((P[J * 20 + I] == CursorBlue) != InFrame)
+        return testing::AssertionFailure() << "cell (" << X << ", " << Y << ") pixel (" << I << ", " << J
+                                           << ") is " << std::hex << P[J * 20 + I];
+    }
+  return testing::AssertionSuccess();
+}
+
+// Where the picture shows the cursor, if anywhere.
+std::vector<std::pair<int, int>> CursorsShown() {
+  std::vector<std::pair<int, int>> At;
+  for (int X = 0; X < GridSize; ++X)
+    for (int Y = 0; Y < GridSize; ++Y)
+      if (Picture().Pixel(20 * X + 2, 20 * Y + 2) == CursorBlue) At.emplace_back(X, Y);
+  return At;
+}
+
 // Each case has an editor as at start-up, shown and active, whose dialogs open in a folder of the case's own, where
 // the names are typed.
 class EditorWindow : public LayerTest {
@@ -120,6 +144,10 @@ class EditorWindow : public LayerTest {
                                                                               int X, int Y) {
       ++Presses;
       Handler(Button, Shift, X, Y);
+    };
+    Form->imgField.OnKeyDown = [this, Handler = Form->imgField.OnKeyDown](int Key, TShiftState Shift) {
+      ++KeysHeard;
+      Handler(Key, Shift);
     };
     Form->OpenDialog1.InitialDir = Form->SaveDialog1.InitialDir = Scratch.In("");
     ShowActive(*Form);
@@ -145,6 +173,23 @@ class EditorWindow : public LayerTest {
     Down(Button);
     MouseButton(Button, false);
   }
+  // The field given the keyboard as a user does, by Tab past whatever stops come before it (the page's menu is one),
+  // where showing the window has not given it already.
+  void TabToField() {
+    for (int Tabs = 0; Tabs < 4 && !HasFocus(Form->imgField); ++Tabs) {
+      PressKeys({VK_TAB});
+      WaitUntil([&] { return HasFocus(Form->imgField); }, 500);
+    }
+    ASSERT_TRUE(HasFocus(Form->imgField)) << "Tab never reached the field";
+  }
+  // Keys pressed one by one on the field, each waited for where it arrives.
+  void Keys(std::initializer_list<int> Pressed) {
+    for (const int Key : Pressed) {
+      const int Before = KeysHeard;
+      PressKeys({Key});
+      ASSERT_TRUE(WaitUntil([&] { return KeysHeard > Before; })) << "key " << Key << " never reached the field";
+    }
+  }
   // The menu's items as the layer calls them when chosen: inside its guard, which shows what they throw.
   void Choose(TMenuItem& Item, std::vector<TModalStep> Steps) {
     AnswerModals(std::move(Steps), [&] { Application->Guard(Item.OnClick); });
@@ -155,6 +200,7 @@ class EditorWindow : public LayerTest {
   TScratchFolder Scratch;
   std::unique_ptr<TEditorForm> Form;
   int Presses = 0;
+  int KeysHeard = 0;
 };
 
 TEST_F(EditorWindow, LaysOutTheImageAndTheStatusBarAndSetsUpTheDialogs) {
@@ -254,6 +300,92 @@ TEST_F(EditorWindow, ThePressIsOnScreenAtOnce) {
   for (int Y = 0; Y < 20; ++Y)
     for (int X = 0; X < 60; ++X)
       ASSERT_EQ(Shot.At(Image.Left + X, Image.Top + Y), Picture().Pixel(X, Y)) << X << ", " << Y;
+}
+
+// ---- the keyboard ----
+
+// A click gives the field the focus, as Tab does, but the picture stays the mouse's: no cursor.
+TEST_F(EditorWindow, AClickGivesTheFieldTheFocusAndShowsNoCursor) {
+  Press(mbLeft, 39, 0);
+  Press(mbLeft, 215, 145);
+  EXPECT_TRUE(HasFocus(Form->imgField));
+  EXPECT_FALSE(Form->CursorShown);
+  for (int X = 0; X < GridSize; ++X)
+    for (int Y = 0; Y < GridSize; ++Y) ASSERT_TRUE(Form->Field[X][Y] == ccWall ? ShowsWall(X, Y) : ShowsEmpty(X, Y));
+}
+
+// From the top left corner; the arrows stop at the field's edges. The picture shows the cursor in one cell only.
+TEST_F(EditorWindow, ArrowsMoveTheCursorAndStopAtTheEdges) {
+  TabToField();
+  constexpr int L = VK_LEFT, R = VK_RIGHT, U = VK_UP, D = VK_DOWN;
+  const struct {
+    std::vector<int> Pressed;
+    int X, Y;
+  } Cases[] = {
+      {{L, U}, 0, 0},
+      {{R, R, R, D, D}, 3, 2},
+      {{R, R, L, D, U, D}, 1, 1},
+      {std::vector<int>(21, R), 19, 0},
+      {std::vector<int>(22, D), 0, 19},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.X) + ", " + std::to_string(C.Y));
+    Form->Cursor = {0, 0};
+    for (const int Key : C.Pressed) Keys({Key});
+    EXPECT_EQ(Form->Cursor, (TGridPoint{C.X, C.Y}));
+    EXPECT_EQ(CursorsShown(), (std::vector<std::pair<int, int>>{{C.X, C.Y}}));
+    EXPECT_TRUE(ShowsCursor(C.X, C.Y));
+    EXPECT_EQ(Form->Field, TLevelGrid{});
+  }
+  Keys({R});  // the cell it leaves shows its square again
+  EXPECT_TRUE(ShowsEmpty(0, 19));
+  EXPECT_TRUE(Shown.Boxes.empty());
+}
+
+// As the left and right buttons do; the cell shows its wall or its emptiness once the cursor moves on.
+TEST_F(EditorWindow, SpaceAndEnterMakeAWallDeleteAndBackspaceEmptyTheCell) {
+  TabToField();
+  const struct {
+    int Key;
+    int32_t Before, After;
+  } Cases[] = {
+      {VK_SPACE, ccEmpty, ccWall}, {VK_RETURN, ccEmpty, ccWall}, {VK_SPACE, ccWall, ccWall},
+      {VK_DELETE, ccWall, ccEmpty}, {VK_BACK, ccWall, ccEmpty}, {VK_DELETE, ccEmpty, ccEmpty},
+      {VK_SPACE, ccFood, ccWall}, {VK_DELETE, ccBody, ccEmpty}, {'A', ccWall, ccWall},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Key) + " on " + std::to_string(C.Before));
+    Form->Field = TLevelGrid{};
+    Form->Field[5][7] = C.Before;
+    Form->Cursor = {5, 7};
+    Form->FormPaint();
+    Keys({C.Key});
+    EXPECT_EQ(Form->Field[5][7], C.After);
+    TLevelGrid Others = Form->Field;
+    Others[5][7] = ccEmpty;
+    EXPECT_EQ(Others, TLevelGrid{});
+    Keys({VK_RIGHT});
+    EXPECT_TRUE(ShowsCursor(6, 7));
+    if (C.After == ccWall) EXPECT_TRUE(ShowsWall(5, 7));
+    else EXPECT_TRUE(ShowsEmpty(5, 7));
+  }
+  EXPECT_TRUE(Shown.Boxes.empty());
+}
+
+// A cell holding a code the editor does not paint keeps its pixels; the cursor passing over it takes its frame away.
+TEST_F(EditorWindow, TheCursorLeavesAnUnpaintedCellAsItWas) {
+  Press(mbLeft, 25, 5);  // a wall at (1, 0) on screen, then a snake's cell there that nothing repaints
+  Form->Field[1][0] = ccBody;
+  Form->FormPaint();
+  const auto Before = CellPixels(1, 0);
+  TabToField();
+  Form->Cursor = {0, 0};
+  Keys({VK_RIGHT});
+  EXPECT_EQ(Form->Cursor, (TGridPoint{1, 0}));
+  EXPECT_NE(CellPixels(1, 0), Before);
+  Keys({VK_RIGHT});
+  EXPECT_EQ(CellPixels(1, 0), Before);
+  EXPECT_EQ(Form->Field[1][0], ccBody);
 }
 
 // ---- saving ----
@@ -386,6 +518,17 @@ class FirstCell final : public TRandomSource {
   int32_t Random(int32_t) override { return 0; }
 };
 
+// The game started on the level: the snake steps three times and dies on the wall at (9, 7).
+void ExpectWallFourCellsAhead(const std::string& File) {
+  FirstCell Random;
+  TGameRules Game(Random);
+  LoadLevel(File, Game.Field);
+  Game.StartGame();
+  for (int Step = 1; Step <= 3; ++Step) ASSERT_EQ(Game.Tick(), TTickOutcome::Stepped) << Step;
+  EXPECT_EQ(Game.Body[1], (TGridPoint{8, 7}));
+  EXPECT_EQ(Game.Tick(), TTickOutcome::GameOver);
+}
+
 // Saved without browsing from a dialog that starts in the Levels folder beside the editor's folder, as the editor
 // sets its dialogs up in an installed tree: the game lists the level and plays it.
 TEST_F(EditorWindow, ASavedLevelIsListedAndPlayable) {
@@ -404,13 +547,21 @@ TEST_F(EditorWindow, ASavedLevelIsListedAndPlayable) {
   ASSERT_EQ(List.Items(), std::vector<std::string>{"walled.dat"});
   List.SetItemIndex(0);
 
-  FirstCell Random;
-  TGameRules Game(Random);
-  LoadLevel(List.FileName(), Game.Field);
-  Game.StartGame();
-  for (int Step = 1; Step <= 3; ++Step) ASSERT_EQ(Game.Tick(), TTickOutcome::Stepped) << Step;
-  EXPECT_EQ(Game.Body[1], (TGridPoint{8, 7}));
-  EXPECT_EQ(Game.Tick(), TTickOutcome::GameOver);
+  ExpectWallFourCellsAhead(List.FileName());
+}
+
+// The same level drawn with the keys alone: the cursor from its corner to (9, 7), Space, and saved.
+TEST_F(EditorWindow, ALevelDrawnByKeysAloneIsSavedAndPlayable) {
+  TabToField();
+  for (int I = 0; I < 9; ++I) Keys({VK_RIGHT});
+  for (int I = 0; I < 7; ++I) Keys({VK_DOWN});
+  Keys({VK_SPACE});
+  TLevelGrid Expected{};
+  Expected[9][7] = ccWall;
+  EXPECT_EQ(Form->Field, Expected);
+  EXPECT_EQ(Presses, 0);
+  Save({TypeFileName("keyed")});
+  ExpectWallFourCellsAhead(Scratch.In("keyed.dat"));
 }
 
 }  // namespace

@@ -242,6 +242,67 @@ TEST_F(Form, ImagePressesCarryButtonAndPixelAlsoOutsideWhileAButtonIsHeld) {
   EXPECT_EQ(F.Presses, Expected);
 }
 
+// An image that takes the focus is a tab stop in creation order like a button, takes the focus by a press, and
+// while it has it hears every key but Tab in place of the form; an image that takes none never takes it.
+TEST_F(Form, AnImageThatTakesTheFocusGetsItByTabAndByAPressAndHearsTheKeys) {
+  TKeyForm F;
+  F.SetClientSize(200, 150);
+  TImage Plain(F), Keyed(F);
+  TButton Button(F);
+  Plain.SetBounds(110, 10, 60, 60);
+  Keyed.SetBounds(10, 10, 60, 60);
+  Button.SetBounds(10, 110, 75, 25);
+  Keyed.SetTabStop(true);
+  Plain.OnMouseDown = [](TMouseButton, TShiftState, int, int) {};
+  int Presses = 0;
+  Keyed.OnMouseDown = [&](TMouseButton, TShiftState, int, int) { ++Presses; };
+  std::vector<std::pair<int, bool>> Keys;  // code, Shift
+  Keyed.OnKeyDown = [&](int Key, TShiftState Shift) { Keys.emplace_back(Key, Shift.Shift); };
+  std::vector<std::pair<bool, bool>> Focus;  // focused, by the keyboard
+  Keyed.OnFocusChange = [&](bool Focused, bool ByKeyboard) { Focus.emplace_back(Focused, ByKeyboard); };
+  ShowActive(F);
+  Button.SetFocus();
+  ASSERT_TRUE(WaitUntil([&] { return HasFocus(Button); }));
+  Focus.clear();
+
+  PressKeys({VK_TAB});  // round the front to the first stop
+  ASSERT_TRUE(WaitUntil([&] { return HasFocus(Keyed); }));
+  EXPECT_EQ(Focus, (std::vector<std::pair<bool, bool>>{{true, true}}));
+  for (const int Key : {VK_LEFT, VK_DOWN, VK_SPACE, VK_RETURN, VK_DELETE, VK_BACK, int('A')}) PressKeys({Key});
+  PressKeys({VK_SHIFT, 'B'});
+  ASSERT_TRUE(WaitUntil([&] { return !Keys.empty() && Keys.back().first == 'B'; }));
+  EXPECT_EQ(Keys, (std::vector<std::pair<int, bool>>{{VK_LEFT, false}, {VK_DOWN, false}, {VK_SPACE, false},
+                                                      {VK_RETURN, false}, {VK_DELETE, false}, {VK_BACK, false},
+                                                      {'A', false}, {VK_SHIFT, true}, {'B', true}}));
+  EXPECT_TRUE(F.Keys.empty()) << "the form heard a key the image had";
+
+  Focus.clear();
+  PressKeys({VK_SHIFT, VK_TAB});  // round the back
+  ASSERT_TRUE(WaitUntil([&] { return HasFocus(Button); }));
+  EXPECT_EQ(Focus, (std::vector<std::pair<bool, bool>>{{false, false}}));
+
+  // A press on the image that takes none gives it no focus; on the other it brings it, not by keys.
+  PointAt(F, 140, 40);
+  MouseButton(mbLeft, true);
+  MouseButton(mbLeft, false);
+  Pump(50);
+  EXPECT_FALSE(HasFocus(Plain));
+  EXPECT_FALSE(HasFocus(Keyed));
+  Focus.clear();
+  PointAt(F, 40, 40);
+  MouseButton(mbLeft, true);
+  MouseButton(mbLeft, false);
+  ASSERT_TRUE(WaitUntil([&] { return Presses == 1; }));
+  EXPECT_TRUE(HasFocus(Keyed));
+  EXPECT_EQ(Focus, (std::vector<std::pair<bool, bool>>{{true, false}}));
+
+  // Without a handler of its own, its keys are the form's.
+  Keyed.OnKeyDown = nullptr;
+  PressKeys({'C'});
+  EXPECT_TRUE(WaitUntil([&] { return !F.Keys.empty() && F.Keys.back().first == 'C'; }));
+  EXPECT_TRUE(Shown.Boxes.empty());
+}
+
 TEST_F(Form, LabelClickIsALeftPressAndReleaseOnItUnderAHandPointer) {
   TForm F;
   F.SetClientSize(200, 100);

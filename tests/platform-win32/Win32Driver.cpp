@@ -214,7 +214,13 @@ void DoubleClick() {
 
 void CloseByCaption(TForm& Form) { ::SendMessageW(Form.Widget(), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-bool HasFocus(TControl& Control) { return ::GetFocus() == Control.Widget(); }
+// A windowless control has the keyboard while its form's window has it and gives it to that control.
+bool HasFocus(TControl& Control) {
+  const HWND W = Control.Widget();
+  if (::GetFocus() != W) return false;
+  const TFormCore* F = TFormCore::Of(W);
+  return !F || W != F->Window || (F->KeyPiece && F->KeyPiece->Control == &Control);
+}
 
 std::vector<std::string> RowsShown(TFileListBox& List) {
   std::vector<std::string> Shown;

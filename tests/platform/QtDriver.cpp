@@ -72,6 +72,8 @@ Qt::Key QtKeyOf(int Key, Qt::KeyboardModifiers Held) {
     case VK_SPACE: return Qt::Key_Space;
     case VK_RETURN: return Qt::Key_Return;
     case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_DELETE: return Qt::Key_Delete;
     case VK_TAB: return Held.testFlag(Qt::ShiftModifier) ? Qt::Key_Backtab : Qt::Key_Tab;
     case VK_SHIFT: return Qt::Key_Shift;
     case VK_CONTROL: return Qt::Key_Control;

@@ -590,7 +590,7 @@ class Firefox(Browser):
     # Selenium's key codes, in puppeteer's names.
     KEYS = {Keys.SPACE: ' ', Keys.ARROW_UP: 'ArrowUp', Keys.ARROW_DOWN: 'ArrowDown', Keys.ARROW_LEFT: 'ArrowLeft',
             Keys.ARROW_RIGHT: 'ArrowRight', Keys.ENTER: 'Enter', Keys.RETURN: 'Enter', Keys.ESCAPE: 'Escape',
-            Keys.TAB: 'Tab'}
+            Keys.TAB: 'Tab', Keys.DELETE: 'Delete', Keys.BACKSPACE: 'Backspace'}
 
     def key(self, key):
         self.driver.bridge('key', key=self.KEYS.get(key, key))
