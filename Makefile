@@ -74,9 +74,10 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Both Windows programs and the levels, for 64-bit and for 32-bit Windows, and the zip of each for players
-# ($(WIN64_BUILD)/Coilrun-<version>-win64.zip, $(WIN32_BUILD)/...-win32.zip). Building never runs Wine: the build-time
-# tools are made for this machine within each build.
+# Both Windows programs and the levels, for 64-bit and for 32-bit Windows, the zip of each for players
+# ($(WIN64_BUILD)/Coilrun-<version>-win64.zip, $(WIN32_BUILD)/...-win32.zip), and the installer that carries both
+# ($(WIN64_BUILD)/Coilrun-<version>-setup.exe). Building never runs Wine: the build-time tools are made for this
+# machine within each build.
 $(WIN64_BUILD)/build.ninja:
 	tools/install-deps windows
 	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
@@ -91,6 +92,8 @@ windows: $(WIN64_BUILD)/build.ninja $(WIN32_BUILD)/build.ninja
 	tools/install-deps windows
 	cmake --build $(WIN64_BUILD) -j $(JOBS) --target Coilrun Coilwork levels zip
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target Coilrun Coilwork levels zip
+	cmake -S . -B $(WIN64_BUILD) -DCOIL_WIN32_BUILD_DIR=$(abspath $(WIN32_BUILD))
+	cmake --build $(WIN64_BUILD) -j $(JOBS) --target installer
 
 # The 64-bit build's tests under Wine (tools/wine-run gives them a prefix, a wineserver and an X server of the build
 # folder's own, and stops them when the tests end), and both builds' checks of the programs' imports and resources.
