@@ -1,7 +1,8 @@
-; The Windows installer: Coilrun and Coilwork for the player who runs it, no administrator needed, laid out as the zip is.
-; Built by MakeInstaller.cmake, which defines:
+; The Windows installer: Coilrun and Coilwork for the player who runs it, no administrator needed, laid out as the
+; zip is. Built by MakeInstaller.cmake, which defines:
 ;   VERSION (1.2), VERSION4 (1.2.0.0), TARGET (makensis's: x86-unicode for players, which runs on every Windows),
-;   STAGE64 and STAGE32 (the unpacked zips' Coilrun folders), LEVELS (an include with the shipped levels), ICON, OUTFILE.
+;   STAGE64 and STAGE32 (the unpacked zips' Coilrun folders), LEVELS (an include with the shipped levels), ICON,
+;   OUTFILE.
 Unicode true
 Target ${TARGET}
 SetCompressor /SOLID lzma
