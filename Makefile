@@ -1,4 +1,5 @@
-# The door to the project: make play, make edit, make test, make windows. Each installs what it needs first.
+# The door to the project: make play, make edit, make test, make windows, make release. Each installs what it needs
+# first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
 .PHONY: all build play edit test test-gui test-asan test-fuzz fuzz-build test-windows test-web windows web serve-web bench fuzz \
-  install uninstall clean
+  install uninstall release clean
 
 all: build
 
@@ -128,6 +129,12 @@ test-web: web
 	cmake -S . -B $(WEB_BUILD) -DCOIL_TESTS=ON
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every download, in dist/: the source, the Debian package, the Windows zips and installer, the site; with SHA256SUMS.
+# The same bytes from every clone of a commit (tools/check-reproducible builds twice and compares).
+release:
+	tools/install-deps release
+	WIN64_BUILD=$(WIN64_BUILD) WIN32_BUILD=$(WIN32_BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tools/make-release
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
