@@ -49,7 +49,7 @@ test: fuzz-build
 	@tools/run-fuzz $(FUZZ_BUILD) 30 & fuzz=$$!; \
 	  $(MAKE) --no-print-directory test-asan || { kill $$fuzz; wait $$fuzz; exit 1; }; \
 	  wait $$fuzz
-	$(MAKE) --no-print-directory test-windows test-web test-gui
+	$(MAKE) --no-print-directory test-windows test-web deb test-gui
 
 test-gui: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -136,6 +136,17 @@ release:
 	tools/install-deps release
 	WIN64_BUILD=$(WIN64_BUILD) WIN32_BUILD=$(WIN32_BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tools/make-release
 
+# The Debian package, $(DEB_BUILD)/coilrun_<version>_amd64.deb, as Debian's games policy lays a game out; built from this
+# tree in $(DEB_BUILD), which leaves the tree clean (packaging/debian/build-deb). make test checks it with lintian and,
+# as root, installs, upgrades and removes it for real. A player installs it with
+# sudo apt-get install ./coilrun_<version>_amd64.deb and removes it with sudo apt-get remove coilrun; their levels, in
+# ~/.local/share/coilrun/Levels, stay.
+DEB_BUILD ?= build-deb
+.PHONY: deb
+deb:
+	tools/install-deps deb
+	JOBS=$(JOBS) packaging/debian/build-deb $(DEB_BUILD)
+
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	tools/run-bench $(BUILD)
@@ -151,4 +162,4 @@ uninstall:
 	cmake -DUNINSTALL=ON -DPREFIX="$(PREFIX)" -P share/Install.cmake
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(DEB_BUILD)
