@@ -180,6 +180,15 @@ TEST(DebianPackageE2E, InstallPlayUpgradeRemoveKeepThePlayersLevels) {
   const std::vector<std::string> Editor = EntryCommand("/usr/share/applications/io.github.coilrun.Coilwork.desktop");
   ASSERT_EQ(Game, std::vector<std::string>{"coilrun"});
   ASSERT_EQ(Editor, std::vector<std::string>{"coilwork"});
+  // The menu entries as installed, their commands changed from the source's, still pass the menus' own check.
+  if (*COIL_DESKTOP_FILE_VALIDATE) {
+    const fs::path Log = Work.Path() / "validate.log";
+    EXPECT_EQ(RunToEnd({COIL_DESKTOP_FILE_VALIDATE, "/usr/share/applications/io.github.coilrun.Coilrun.desktop",
+                        "/usr/share/applications/io.github.coilrun.Coilwork.desktop"},
+                       Log, 60s),
+              0);
+    EXPECT_EQ(ReadAll(Log), "");
+  }
 
   // The game by its menu entry: the chooser lists the shipped levels, now also the player's.
   {
