@@ -1,4 +1,5 @@
-# The door to the project: make play, make edit, make test, make windows. Each installs what it needs first.
+# The door to the project: make play, make edit, make test, make windows, make release. Each installs what it needs
+# first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
 .PHONY: all build play edit test test-gui test-asan test-fuzz fuzz-build test-windows test-web windows web serve-web bench fuzz \
-  install uninstall clean
+  install uninstall release clean
 
 all: build
 
@@ -48,7 +49,7 @@ test: fuzz-build
 	@tools/run-fuzz $(FUZZ_BUILD) 30 & fuzz=$$!; \
 	  $(MAKE) --no-print-directory test-asan || { kill $$fuzz; wait $$fuzz; exit 1; }; \
 	  wait $$fuzz
-	$(MAKE) --no-print-directory test-windows test-web test-gui
+	$(MAKE) --no-print-directory test-windows test-web deb test-gui
 
 test-gui: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -74,9 +75,10 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Both Windows programs and the levels, for 64-bit and for 32-bit Windows, and the zip of each for players
-# ($(WIN64_BUILD)/Coilrun-<version>-win64.zip, $(WIN32_BUILD)/...-win32.zip). Building never runs Wine: the build-time
-# tools are made for this machine within each build.
+# Both Windows programs and the levels, for 64-bit and for 32-bit Windows, the zip of each for players
+# ($(WIN64_BUILD)/Coilrun-<version>-win64.zip, $(WIN32_BUILD)/...-win32.zip), and the installer that carries both
+# ($(WIN64_BUILD)/Coilrun-<version>-setup.exe). Building never runs Wine: the build-time tools are made for this
+# machine within each build.
 $(WIN64_BUILD)/build.ninja:
 	tools/install-deps windows
 	cmake -S . -B $(WIN64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
@@ -91,6 +93,8 @@ windows: $(WIN64_BUILD)/build.ninja $(WIN32_BUILD)/build.ninja
 	tools/install-deps windows
 	cmake --build $(WIN64_BUILD) -j $(JOBS) --target Coilrun Coilwork levels zip
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target Coilrun Coilwork levels zip
+	cmake -S . -B $(WIN64_BUILD) -DCOIL_WIN32_BUILD_DIR=$(abspath $(WIN32_BUILD))
+	cmake --build $(WIN64_BUILD) -j $(JOBS) --target installer
 
 # The 64-bit build's tests under Wine (tools/wine-run gives them a prefix, a wineserver and an X server of the build
 # folder's own, and stops them when the tests end), and both builds' checks of the programs' imports and resources.
@@ -126,6 +130,23 @@ test-web: web
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every download, in dist/: the source, the Debian package, the Windows zips and installer, the site; with SHA256SUMS.
+# The same bytes from every clone of a commit (tools/check-reproducible builds twice and compares).
+release:
+	tools/install-deps release
+	WIN64_BUILD=$(WIN64_BUILD) WIN32_BUILD=$(WIN32_BUILD) WEB_BUILD=$(WEB_BUILD) JOBS=$(JOBS) tools/make-release
+
+# The Debian package, $(DEB_BUILD)/coilrun_<version>_amd64.deb, as Debian's games policy lays a game out; built from this
+# tree in $(DEB_BUILD), which leaves the tree clean (packaging/debian/build-deb). make test checks it with lintian and,
+# as root, installs, upgrades and removes it for real. A player installs it with
+# sudo apt-get install ./coilrun_<version>_amd64.deb and removes it with sudo apt-get remove coilrun; their levels, in
+# ~/.local/share/coilrun/Levels, stay.
+DEB_BUILD ?= build-deb
+.PHONY: deb
+deb:
+	tools/install-deps deb
+	JOBS=$(JOBS) packaging/debian/build-deb $(DEB_BUILD)
+
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	tools/run-bench $(BUILD)
@@ -141,4 +162,4 @@ uninstall:
 	cmake -DUNINSTALL=ON -DPREFIX="$(PREFIX)" -P share/Install.cmake
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WIN64_BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(DEB_BUILD)

@@ -80,7 +80,8 @@ void TEditorForm::FormCreate() {
   SetDoubleBuffered(true);
   stb.SetSimpleText("Left mouse button = WALL, right mouse button = EMPTY");
   // A level saved without browsing lands where the game lists it; without such a folder the system chooses.
-  OpenDialog1.InitialDir = SaveDialog1.InitialDir = LevelsFolderNear(Application->ExeFolder());
+  const std::string Levels = Application->LevelsFolder();
+  OpenDialog1.InitialDir = SaveDialog1.InitialDir = DirectoryExists(Levels) ? Levels : std::string();
   // The field is drawn by keys as well as by the mouse.
   imgField.SetTabStop(true);
   Cursor = {0, 0};

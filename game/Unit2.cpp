@@ -31,7 +31,7 @@ TForm2::TForm2() {
 }
 
 void TForm2::FormCreate() {
-  ListLevels(LevelsFolderBeside(Application->ExeFolder()));
+  ListLevels(Application->LevelsFolder());
 }
 
 void TForm2::ListLevels(const std::string& Folder) {

@@ -201,6 +201,10 @@ void SaveLevel(const std::string& Path, const TLevelGrid& Grid) {
   CheckNameLengths(Path);
   const TSaveTarget Target = FollowLinks(Path);
   if (Target.Exists && !S_ISREG(Target.St.st_mode)) throw InOutError(ioAccessDenied);
+  // The rename below replaces a file whatever its own permissions say, wherever the folder may be written. A file the
+  // user could not open for writing (made read-only by them, or another's) is refused as that open would refuse it;
+  // root may write any file, and may replace this one too.
+  if (Target.Exists && ::access(Target.Path.c_str(), W_OK) != 0) throw InOutErrorFromSystem(errno, Target.Path);
 
   // Made in the target's folder, so that the rename stays on one file system. A short fixed name, so that a
   // target name near the system's limit does not make the temporary one too long.

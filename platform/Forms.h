@@ -96,6 +96,10 @@ class TApplication {
   std::string Title() const;
   // Full path of the folder holding the running executable, ending in PathDelim.
   std::string ExeFolder() const;
+  // The Levels folder the programs list and save levels in, ending in PathDelim: the one beside the executable's
+  // folder, except where a system install keeps that one from the player and the layer gives the player a folder of
+  // their own, which it fills with the shipped levels they lack.
+  std::string LevelsFolder() const;
   TForm* MainForm() const { return Main; }
   // Ends Run's loop, and the modal loops running inside it; called before Run, Run returns at once.
   void Terminate();

@@ -13,9 +13,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "FormsQt.h"
+#include "PlayerLevels.h"
 #include "ProgramIdentity.h"
 
 TApplication* Application = nullptr;
@@ -116,7 +120,24 @@ TProgramIdentity& ThisProgram() {
   return Identity;
 }
 
+namespace {
+
+// --version is the one option the programs take, as installed programs are asked for their release: the answer
+// goes to standard output before any window, or any connection to the display, is made.
+void AnswerVersion(int Argc, char** Argv) {
+  const TProgramIdentity& Program = ThisProgram();
+  if (!Program.Name || !Program.Version) return;
+  for (int K = 1; K < Argc; ++K)
+    if (std::strcmp(Argv[K], "--version") == 0) {
+      const bool Written = std::printf("%s %s\n", Program.Name, Program.Version) > 0 && std::fflush(stdout) == 0;
+      std::exit(Written ? EXIT_SUCCESS : EXIT_FAILURE);
+    }
+}
+
+}  // namespace
+
 TApplication::TApplication(int& Argc, char** Argv) : Impl(std::make_unique<TImpl>()) {
+  AnswerVersion(Argc, Argv);
   // Whole-pixel scaling keeps the field's 1-pixel hatch lines crisp on a scaled screen.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   // A taskbar puts a running window with the menu entry that started it: on Wayland by the entry's file name, on X
@@ -194,6 +215,10 @@ std::string TApplication::Title() const {
 
 std::string TApplication::ExeFolder() const {
   return FromQFileName(QCoreApplication::applicationDirPath()) + PathDelim;
+}
+
+std::string TApplication::LevelsFolder() const {
+  return PlayerLevelsFolder(ParentFolder(ExeFolder()) + "Levels" + PathDelim, PlayerDataHome());
 }
 
 void Deliver(const std::function<void()>& Handler) noexcept { Application->Guard(Handler); }

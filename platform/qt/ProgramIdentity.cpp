@@ -1,4 +1,4 @@
-// Compiled into each program (coil_add_program) with that program's COIL_PROGRAM_NAME and COIL_DESKTOP_FILE_NAME, beside
+// Compiled into each program (coil_add_program) with that program's COIL_PROGRAM_NAME, COIL_DESKTOP_FILE_NAME and COIL_PROGRAM_VERSION, beside
 // its icon's pixels (IconPixels).
 #include "ProgramIdentity.h"
 
@@ -7,7 +7,7 @@ extern const TIconImage CoilIconImages[];
 namespace {
 
 [[maybe_unused]] const bool Named = [] {
-  ThisProgram() = {COIL_PROGRAM_NAME, COIL_DESKTOP_FILE_NAME, CoilIconImages};
+  ThisProgram() = {COIL_PROGRAM_NAME, COIL_DESKTOP_FILE_NAME, CoilIconImages, COIL_PROGRAM_VERSION};
   return true;
 }();
 

@@ -16,6 +16,8 @@ struct TProgramIdentity {
   const char* DesktopFileName = nullptr;
   // The icon's sizes, ended by one without pixels.
   const TIconImage* IconImages = nullptr;
+  // The release, as the build's project names it; --version prints it with Name.
+  const char* Version = nullptr;
 };
 
 // Filled in before main by the program's own ProgramIdentity.cpp; a test program has none and keeps Qt's defaults.

@@ -549,6 +549,13 @@ long __syscall_fchmodat(long DirFd, long Path, long Mode, ...) {
   return ChangeMode(Node, Mode);
 }
 
+// One user, who may do anything, as root may on Linux: whatever is there may be read, written and searched.
+long __syscall_faccessat(long DirFd, long Path, long, long) {
+  PNode Node;
+  if (int E = FindNode(static_cast<int>(DirFd), reinterpret_cast<const char*>(Path), Node)) return -E;
+  return 0;
+}
+
 long __syscall_readlink(long Path, long, long) {
   PNode Node;
   if (int E = FindNode(AT_FDCWD, reinterpret_cast<const char*>(Path), Node)) return -E;

@@ -182,6 +182,9 @@ std::string TApplication::ExeFolder() const {
   return Narrow(Delim == std::wstring::npos ? std::wstring() : Path.substr(0, Delim)) + PathDelim;
 }
 
+// The folder a player unpacked or installed the programs into is theirs: its Levels folder is always the one.
+std::string TApplication::LevelsFolder() const { return ParentFolder(ExeFolder()) + "Levels" + PathDelim; }
+
 void Deliver(const std::function<void()>& Handler) noexcept {
   if (Application) {
     Application->Guard(Handler);

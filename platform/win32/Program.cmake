@@ -43,6 +43,8 @@ function(coil_add_program Target)
   target_link_libraries(${Target} PRIVATE ${P_LIBRARIES})
   # A release ships without symbols: they are three quarters of the file, the runtime's included.
   target_link_options(${Target} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  # The linker stamps a program with the time it was linked unless told not to: two builds would differ there alone.
+  target_link_options(${Target} PRIVATE -Wl,--no-insert-timestamp)
   install(TARGETS ${Target} RUNTIME DESTINATION bin)
 
   add_test(NAME program.${Target}.imports

@@ -146,6 +146,30 @@ void TSession::Launch(const fs::path& Exe, const fs::path& Cwd) {
   Program = std::make_unique<TProcess>(Options);
 }
 
+void TSession::LaunchAs(uid_t User, const std::vector<std::string>& Command) {
+  // The player's own runtime folder: Qt refuses one another user owns.
+  const auto Runtime = Home / ".runtime";
+  fs::create_directories(Runtime);
+  if (::chown(Runtime.c_str(), User, User) != 0) throw std::runtime_error("chown " + Runtime.string());
+  fs::permissions(Runtime, fs::perms::owner_all);
+  TProcess::TOptions Options;
+  Options.Argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(User), "--regid=" + std::to_string(User),
+                  "--clear-groups", "--"};
+  Options.Argv.insert(Options.Argv.end(), Command.begin(), Command.end());
+  // Debian's /etc/profile gives every user but root this PATH, with the games in it.
+  Options.Env = {{"DISPLAY", Server->Name()},
+                 {"HOME", Home.string()},
+                 {"PATH", "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"},
+                 {"QT_QPA_PLATFORM", "xcb"},
+                 {"WAYLAND_DISPLAY", ""},
+                 {"XDG_RUNTIME_DIR", Runtime.string()},
+                 {"NO_AT_BRIDGE", "1"}};
+  Options.Unset = {"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+  Options.Cwd = Home;
+  Options.Log = Work / "program.log";
+  Program = std::make_unique<TProcess>(Options);
+}
+
 std::string TSession::Logs() const {
   std::ostringstream Out;
   for (const char* Name : {"program.log", "xvfb.log", "wm.log"}) {

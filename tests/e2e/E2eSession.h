@@ -91,6 +91,9 @@ class TSession {
   // Starts Exe with Cwd as its current folder, on our display, with a home of its own (Qt's file
   // dialog keeps its history there); a Windows program under Wine, in the build folder's Wine prefix.
   void Launch(const std::filesystem::path& Exe, const std::filesystem::path& Cwd);
+  // Runs the Linux command line Command as the user User (uid and gid alike), with PATH as a login of that user has
+  // it, in the session's home, which the user owns: as a player starts an installed program. Needs root.
+  void LaunchAs(uid_t User, const std::vector<std::string>& Command);
   EKind Kind() const { return ProgramKind; }
   TDisplay& X() { return *Display; }
   TProcess& App() { return *Program; }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -163,7 +164,7 @@ TOutcome SaveInChild(const std::string& Path, TLimit Limit = TLimit::None) {
 }
 
 TEST_F(LevelFile, ReplacedFileKeepsItsPermissionBits) {
-  for (mode_t Mode : {0600, 0640, 0604, 0755, 0444, 0660}) {
+  for (mode_t Mode : {0600, 0640, 0604, 0755, 0660}) {
     SCOPED_TRACE("mode " + std::to_string(Mode));
     std::string Path = At("kept.dat");
     WriteFile(Path, TBytes(LevelFileSize, 1));
@@ -269,6 +270,55 @@ TEST_F(LevelFile, PermissionDeniedRefusesLoadAndSave) {
   EXPECT_EQ(Snapshot(Dir), Before);
 }
 
+// A save replaces the file by a rename, which the folder's permissions alone allow: each row is a file that the
+// saving user could or could not have opened for writing, in a folder open to everyone.
+TEST_F(LevelFile, SaveIsRefusedWhereTheUserCouldNotOpenTheFileForWriting) {
+  const bool Root = ::geteuid() == 0;
+  const struct {
+    const char* Case;
+    mode_t Mode;
+    bool OthersFile;  // owned by root rather than by the user who saves
+    TLimit Limit;     // Unprivileged: saved by nobody when the test runs as root, else by the test's own user
+    int Code;         // 0: saved
+  } Rows[] = {
+      {"the user's own file, read-only", 0444, false, TLimit::Unprivileged, ioAccessDenied},
+      {"the user's own file, write bit only for others", 0466, false, TLimit::Unprivileged, ioAccessDenied},
+      {"the user's own file, writable", 0644, false, TLimit::Unprivileged, 0},
+      {"another's file, writable only by its owner", 0644, true, TLimit::Unprivileged, ioAccessDenied},
+      {"another's file, writable by all", 0666, true, TLimit::Unprivileged, 0},
+      {"root saving a read-only file", 0444, false, TLimit::None, 0},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Case);
+    if (!Root && (Row.OthersFile || Row.Limit == TLimit::None)) {
+      std::cout << "[ SKIPPED  ] " << Row.Case << ": needs root\n";
+      continue;
+    }
+    fs::remove_all(Dir);
+    fs::create_directory(Dir);
+    ASSERT_EQ(::chmod(Dir.c_str(), 0777), 0);
+    const std::string Path = MakeLevelFile(At("level.dat"));
+    // The file's owner: nobody saves it (or the test's own user, who then also owns it).
+    if (Root && !Row.OthersFile && Row.Limit == TLimit::Unprivileged) {
+      ASSERT_EQ(::chown(Path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(Path.c_str(), Row.Mode), 0);
+    const auto Before = Snapshot(Dir);
+
+    const TOutcome Out = SaveInChild(Path, Row.Limit);
+    if (Out.Fault == "cannot drop root") GTEST_SKIP() << "running as root without the right to become nobody";
+    EXPECT_EQ(Out.Fault, "");
+    EXPECT_EQ(Out.Code, Row.Code);
+    EXPECT_EQ(ModeOf(Path), Row.Mode) << "the file's permissions stay as they were";
+    if (Row.Code == 0) {
+      EXPECT_EQ(ReadFile(Path), SentinelBytes());
+    } else {
+      EXPECT_EQ(Out.Text, TextAccessDenied);
+      EXPECT_EQ(Snapshot(Dir), Before) << "no file changed, none left behind";
+    }
+  }
+}
+
 std::string LinkText(const std::string& Link) {
   std::error_code Error;
   return fs::read_symlink(Link, Error).string();
@@ -331,10 +381,12 @@ TEST_F(LevelFile, SaveThroughSymbolicLinksReplacesTheFileTheyLeadToAndKeepsThem)
          return LinkedLevel(B, "../Synced/level.dat");
        },
        TLimit::Unprivileged, ioAccessDenied, TextAccessDenied, nullptr},
-      // Writable but not readable: the rename is made, and the folder cannot be opened to be synced.
+      // Writable but not readable: the rename is made, and the folder cannot be opened to be synced. The file
+      // itself is open to the user, who may replace it.
       {"target's folder closed to reading, so not synced",
        [&](auto& B) {
          ::chmod((B + "/Synced").c_str(), 0333);
+         ::chmod((B + "/Synced/level.dat").c_str(), 0666);
          return LinkedLevel(B, "../Synced/level.dat");
        },
        TLimit::Unprivileged, ioAccessDenied, TextAccessDenied, "Synced/level.dat"},

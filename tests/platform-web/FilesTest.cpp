@@ -123,6 +123,10 @@ TEST_F(Files, EachCallFailsWithTheNumberLinuxGives) {
          char Text[8];
          return static_cast<int>(::readlink("a.dat", Text, sizeof Text));
        }, EINVAL},
+      {"whether a missing file may be written", [] { return ::access("none.dat", W_OK); }, ENOENT},
+      // The one user may write any file, as root may: the level file's save asks this before it replaces one.
+      {"whether a read-only file may be written",
+       [] { return ::chmod("a.dat", 0444) != 0 ? -1 : ::access("a.dat", W_OK); }, 0},
       {"above the root is the root", [] { return Exists("/../tmp"); }, 0},
   };
   for (const TCallCase& C : Cases) {
