@@ -6,9 +6,12 @@
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/icons ${SITE}/Levels ${SITE}/fonts)
 
-foreach(Page index.html site.css manifest.webmanifest)
+foreach(Page site.css manifest.webmanifest)
   file(COPY ${SOURCE}/${Page} DESTINATION ${SITE})
 endforeach()
+# Each page's policy goes in once the page is whole (StampSite.cmake); the front page names the release.
+set(POLICY "@POLICY@")
+configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)
 file(GLOB Icons ${SOURCE}/icons/*.png)
 file(COPY ${Icons} DESTINATION ${SITE}/icons)
 file(COPY_FILE ${ICONS}/io.github.coilrun.Coilrun.svg ${SITE}/icons/coilrun.svg)
@@ -27,9 +30,7 @@ foreach(Style ${LAYER_STYLE} ${SOURCE}/site.css)
   string(APPEND STYLE "${Css}")
 endforeach()
 
-# Each page's policy goes in once the page is whole (StampSite.cmake). The main form's outer size (client area,
-# caption, menu bar, frame) reserves its room.
-set(POLICY "@POLICY@")
+# The main form's outer size (client area, caption, menu bar, frame) reserves its room.
 set(PROGRAM Coilrun)
 set(ICON coilrun)
 set(DESCRIPTION "Coilrun, an arcade snake game on a 20 by 20 field, in the browser: play the shipped levels or your own, also offline and on a phone.")
