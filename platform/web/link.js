@@ -1,7 +1,7 @@
 // Levels that travel as links, on the page: the offer of a link's level, made before the program reads its Levels
 // folder, and on the editor's page the link to one of the player's levels. The program reads and makes the links
-// (LevelLinkPage.cpp); this side shows them. Runs before the program, after coil.js.
-/* global Module, Coil, UTF8ToString, allocateUTF8 */
+// (LevelLinkPage.cpp); this side shows them. Runs before the program, after coil.js and levels.js.
+/* global Module, Coil, CoilLevels, UTF8ToString, allocateUTF8 */
 
 var CoilLink = (function () {
   'use strict';
@@ -90,8 +90,8 @@ var CoilLink = (function () {
   }
 
   async function makeLink() {
-    await Coil.wait(Coil.refreshLevels());
-    const names = Coil.levelNames();
+    await Coil.wait(CoilLevels.refresh());
+    const names = CoilLevels.names();
     const picked = await Coil.wait(Coil.fileDialog(false, 'Link to a level', 'Dat File (*.dat)', names, ''));
     if (!picked) return;
     if (names.indexOf(picked) < 0) {

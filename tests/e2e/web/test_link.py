@@ -54,7 +54,7 @@ class LevelLink(WebTest):
           };''')
 
     def folder(self):
-        return self.js("return Coil.files.names('/coilrun/Levels').filter((n) => n[0] !== '.').sort()")
+        return self.js("return CoilLevels.files.names('/coilrun/Levels').filter((n) => n[0] !== '.').sort()")
 
     def save_in_editor(self, name):
         self.menu_item(self.form('EditorForm'), 'Save').click()

@@ -54,7 +54,7 @@ class Storage(WebTest):
                 self.js('IDBObjectStore.prototype.put = window.coilPut;')
                 # Kept in the store and in the folder the programs read: a reload and an Open both find the old one.
                 self.assertEqual(self.stored_level('mine.dat'), old)
-                self.assertEqual(self.js("return Array.from(Coil.files.read('/coilrun/Levels/mine.dat'))"), list(old))
+                self.assertEqual(self.js("return Array.from(CoilLevels.files.read('/coilrun/Levels/mine.dat'))"), list(old))
         self.open_game()
         chooser = self.open_chooser()
         self.assertIn('mine.dat', [name for name, _ in self.items(chooser)])
