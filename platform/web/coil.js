@@ -55,10 +55,19 @@ var Coil = (function () {
     while (!Waiting && Held.length) call.apply(null, Held.shift());
   }
 
-  // A wait of the program's own: the program stays suspended until the promise settles.
+  // A wait of the program's own: the program stays suspended until the promise settles. One that fails leaves the
+  // program suspended for good: the page says so rather than stay frozen.
   async function wait(promise) {
     Waiting++;
-    try { return await promise; } finally { Waiting--; setTimeout(releaseHeld, 0); }
+    try {
+      return await promise;
+    } catch (e) {
+      fail(Coil.title + ' has stopped: the page failed while the program waited (' + e + ').');
+      throw e;
+    } finally {
+      Waiting--;
+      setTimeout(releaseHeld, 0);
+    }
   }
 
   // Forms paint at the next frame; an image's new picture goes onto its canvas as soon as the handler that drew it
@@ -540,7 +549,11 @@ var Coil = (function () {
     if (!Modal.length && t && t.closest && !formOf(t) && t.closest('input, button, a, select, textarea')) return;
     if (f.coilBox) return;  // a box of the page's own handles its keys
     const key = e.keyCode;
-    if (key === 9 && !e.ctrlKey && !e.altKey) {
+    // The browser's own keys (reload, zoom, find, full screen, its menus) stay the browser's: a key with Ctrl, Alt or
+    // Cmd held, and F1 to F12. A modifier pressed alone is a key as any other.
+    const modifier = key === 16 || key === 17 || key === 18 || key === 91 || key === 92 || key === 93 || key === 224;
+    if ((e.ctrlKey || e.altKey || e.metaKey) && !modifier || key >= 112 && key <= 123) return;
+    if (key === 9) {
       // Tab moves the focus among the form's controls and never reaches the program.
       e.preventDefault();
       const stops = focusables(f);
@@ -751,8 +764,40 @@ var Coil = (function () {
     if (ended) ended.hidden = false;
   }
 
+  // The program cannot go on: the page says why in the place of its end, with its Start again. The first failure
+  // is the one that tells; what follows from it would only hide it.
+  let Failed = false;
+  function fail(text) {
+    if (Failed) return;
+    Failed = true;
+    end();
+    const ended = document.getElementById('coil-ended');
+    if (!ended) return;
+    for (const n of Array.from(ended.childNodes)) if (n.nodeType === Node.TEXT_NODE) n.remove();
+    ended.insertBefore(document.createTextNode(text + ' '), ended.firstChild);
+    ended.classList.add('coil-failed');
+  }
+
+  function programName() { return Coil.title || document.title; }
+
+  // A trap in the program's code, wherever the page called it from: an event, a timer, a wait that resumed it.
+  function trapped(e) {
+    if (typeof WebAssembly === 'object' && e instanceof WebAssembly.RuntimeError)
+      fail(programName() + ' has stopped on an error in its code (' + e.message + ').');
+  }
+
+  // Failures the page must tell: an abort of the runtime (a browser without WebAssembly among them), a trap.
+  Module.onAbort = (what) => fail(typeof WebAssembly !== 'object'
+    ? programName() + ' needs WebAssembly, which this browser does not have or has turned off.'
+    : programName() + ' has stopped on an error (' + what + ').');
+  window.addEventListener('error', (e) => trapped(e.error));
+  window.addEventListener('unhandledrejection', (e) => trapped(e.reason));
+
   return {
     start, end, title: '', program: '',
+    // The program's code could not be fetched or compiled (the page's loader).
+    failedToLoad: (e) => fail(programName() + ' could not be loaded: its code did not arrive whole (' + e +
+      '). Check the connection, then start again.'),
     notice(text) {
       const n = document.getElementById('coil-notice');
       if (n) { n.textContent = text; n.hidden = false; }

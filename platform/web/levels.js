@@ -35,6 +35,7 @@ var CoilLevels = (function () {
     }),
     write(path, bytes, mtime) {
       const at = Module._malloc(bytes.length || 1);
+      if (!at) throw new DOMException('no memory for ' + path, 'QuotaExceededError');
       HEAPU8.set(bytes, at);
       const failed = Files.call(path, (p) => Module._CoilFileWrite(p, at, bytes.length, mtime));
       Module._free(at);
@@ -67,6 +68,12 @@ var CoilLevels = (function () {
         req.onsuccess = () => {
           const db = req.result;
           db.onclose = () => { if (Store.db === db) Store.drop(); };
+          // A later version of the site, in another tab, takes the store over: this page lets it, and finds at its
+          // next action that it cannot use the store any more.
+          db.onversionchange = () => {
+            db.close();
+            if (Store.db === db) Store.drop();
+          };
           Store.db = db;
           Store.refused = null;
           resolve();
@@ -122,8 +129,14 @@ var CoilLevels = (function () {
     // Read while the program's code loads; written into the folder once the program's runtime is up (the files
     // live in its memory, whose allocator starts with it).
     fetch() {
-      Store.reading = Store.open().then(() => Store.records()).catch((e) => { Store.refused = e; return new Map(); })
-        .then((stored) => { Store.stored = stored; });
+      Store.reading = Store.open().then(() => {
+        if (Store.refused) throw Store.refused;
+        return Store.records();
+      }).catch((e) => {
+        Store.refused = e;
+        Store.unread = e;
+        return new Map();
+      }).then((stored) => { Store.stored = stored; });
     },
 
     // What the store holds comes into the folder; a shipped level the player never changed comes from the site.
@@ -161,8 +174,15 @@ var CoilLevels = (function () {
       }
     },
 
+    storing: 0,      // transactions under way, which leaving the page would lose
+
     // 0: nothing to do or stored; 1: the store is full; 2: the store refused.
     async persist() {
+      Store.storing++;
+      try { return await Store.store(); } finally { Store.storing--; }
+    },
+
+    async store() {
       const here = Store.local();
       const changed = [], removed = [];
       for (const name of Array.from(here.keys())) {
@@ -174,6 +194,7 @@ var CoilLevels = (function () {
         const k = Store.known.get(name);
         if (!here.has(name) && !k.shipped) removed.push(name);
       }
+      Store.storedSome = false;
       if (!changed.length && !removed.length) return 0;
       const fresh = new Map(changed.map((n) => [n, { mtime: here.get(n), bytes: Files.read(LevelsFolder + '/' + n) }]));
       await Store.connection();
@@ -182,7 +203,8 @@ var CoilLevels = (function () {
         failure = await new Promise((resolve) => {
           let tx;
           try {
-            tx = Store.db.transaction('Levels', 'readwrite');
+            // Reported stored once it is on the disk, where the engine tells the two apart.
+            tx = Store.db.transaction('Levels', 'readwrite', { durability: 'strict' });
           } catch (e) {
             if (e.name === 'UnknownError' || e.name === 'InvalidStateError') Store.drop();
             resolve(e);
@@ -200,12 +222,13 @@ var CoilLevels = (function () {
             resolve(e);
             return;
           }
+          // A request that fails, at once or later (a full store, a disk's error), aborts the whole transaction:
+          // no handler here cancels its error, which would commit the others without it and report it stored.
           tx.oncomplete = () => resolve(null);
           tx.onabort = () => {
             if (tx.error && tx.error.name === 'UnknownError') Store.drop();
             resolve(tx.error || new Error('aborted'));
           };
-          tx.onerror = (e) => e.preventDefault();
         });
       }
       if (!failure) {
@@ -219,6 +242,7 @@ var CoilLevels = (function () {
           Store.known.set(name, rec);
         }
         for (const name of removed) Store.known.delete(name);
+        Store.storedSome = fresh.size > 0;
         return 0;
       }
       // Back to what the store holds: the old level stays, here as there.
@@ -242,12 +266,23 @@ var CoilLevels = (function () {
       .sort((a, b) => a.toLowerCase() < b.toLowerCase() ? -1 : 1);
   }
 
+  // Far above a level's 1600 bytes, and far below what a page's memory takes: a larger file is no level, and it is
+  // never read whole.
+  const LargestImport = 64 * 1024;
+
   async function importLevels(files) {
     for (const file of files) {
       const name = file.name.replace(/[\\/]/g, '_');
       if (!name || name === '.' || name === '..') continue;
+      if (file.size > LargestImport) {
+        await Coil.wait(Coil.errorBox(Coil.title, name + ' is not added: it holds ' + Math.ceil(file.size / 1024) +
+          ' KB, and a level file holds 1600 bytes.'));
+        continue;
+      }
       const bytes = new Uint8Array(await file.arrayBuffer());
       const path = LevelsFolder + '/' + name;
+      // Another page of this site may have stored a level of that name since this one read the store.
+      await Coil.wait(Store.refresh());
       if (Files.time(path) >= 0) {
         const answer = await Coil.wait(Coil.question('Add a level', name + ' already exists.\nDo you want to replace it?',
           ['Yes', 'No'], 1));
@@ -256,7 +291,7 @@ var CoilLevels = (function () {
       try {
         Files.write(path, bytes, Date.now());
       } catch (e) {
-        await Coil.wait(Coil.errorBox(Coil.title, 'File access denied.'));
+        await Coil.wait(Coil.errorBox(Coil.title, e.name === 'QuotaExceededError' ? 'Disk full.' : 'File access denied.'));
         return;
       }
       const outcome = await Coil.wait(Store.persist());
@@ -293,7 +328,21 @@ var CoilLevels = (function () {
 
   // ---- start-up ----
 
+  // Coilwork's field changed by the player since the level was last stored: a press or a tap on it. The page does
+  // not see whether a press changed a cell, so it takes every one as a change.
+  let Unsaved = false;
+
   function start() {
+    if (Coil.program === 'Coilwork') {
+      document.addEventListener('mousedown', (e) => { if (e.target.closest('canvas.coil-image')) Unsaved = true; }, true);
+      document.addEventListener('touchend', (e) => { if (e.target.closest('canvas.coil-image')) Unsaved = true; }, true);
+    }
+    // Leaving the page while a level is on its way to the store, or with changes not stored, asks first.
+    window.addEventListener('beforeunload', (e) => {
+      if (!Store.storing && !Unsaved) return;
+      e.preventDefault();
+      e.returnValue = '';
+    });
     const importInput = document.getElementById('coil-import');
     if (importInput) {
       importInput.addEventListener('change', () => {
@@ -312,7 +361,11 @@ var CoilLevels = (function () {
     });
     const initialized = Module.onRuntimeInitialized;
     Module.onRuntimeInitialized = () => {
-      try { Store.load(); } catch (e) { Store.refused = e; }
+      try { Store.load(); } catch (e) { Store.refused = Store.unread = e; }
+      if (Store.unread) {
+        Coil.notice('The levels you keep in this browser could not be read (' + Store.unread + '), so they are not ' +
+          'listed: nothing is deleted, and saving is refused until they can be read. Reload the page to try again.');
+      }
       if (initialized) initialized();
     };
   }
@@ -321,7 +374,14 @@ var CoilLevels = (function () {
     start,
     names: levelNames,
     refresh: () => Store.refresh(),
-    persist: () => Store.persist(),
+    // What the program wrote, to the store: the editor's field is saved once a level it wrote is stored.
+    async persist() {
+      const outcome = await Store.persist();
+      if (outcome === 0 && Store.storedSome) Unsaved = false;
+      return outcome;
+    },
+    unsaved: () => Unsaved,
+    discard: () => { Unsaved = false; },
     // For the tests: the page's files.
     files: Files,
   };
