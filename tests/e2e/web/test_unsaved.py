@@ -41,21 +41,28 @@ class Unsaved(WebTest):
           window.coilSamePage = true;
           setTimeout(() => location.reload(), 0);''')
 
+        stayed = []
+
         def answered():
             try:
                 self.driver.switch_to.alert.dismiss()  # the question, where the browser puts it: stay
+                stayed.append(True)
             except (NoAlertPresentException, AttributeError, WebDriverException):
                 pass
             try:
                 return self.js('return sessionStorage.getItem("coilAsked")')
             except WebDriverException:
                 return None
-        return wait_until(answered, "the page's answer to leaving") == 'true'
+        asked = wait_until(answered, "the page's answer to leaving") == 'true'
+        if not stayed:
+            wait_until(lambda: self.js('return window.coilSamePage !== true && document.readyState === "complete"'),
+                       'the page to be loaded again')
+        return asked
 
     def test_leaving_with_changes_not_saved_asks(self):
         self.open_editor()
         self.assertFalse(self.leave_asks())
-        self.wait_form('EditorForm')
+        self.open_editor()
         self.press(10, 10)
         self.input_after('mousedown', 0)
         self.assertTrue(self.leave_asks())
