@@ -87,6 +87,23 @@ std::string Upper(std::string S) {
   return S;
 }
 
+// A control character, or one of Unicode's bidirectional embeddings, overrides and isolates (U+202A to U+202E,
+// U+2066 to U+2069) at At: those make a name read otherwise than the file it names ("x\u202Etad.exe" shows as
+// "xexe.dat").
+bool IsControlAt(const std::string& S, size_t At) {
+  const unsigned char C = S[At];
+  if (C < 0x20 || C == 0x7F) return true;
+  if (C != 0xE2 || At + 2 >= S.size()) return false;
+  const unsigned char B = S[At + 1], L = S[At + 2];
+  return (B == 0x80 && L >= 0xAA && L <= 0xAE) || (B == 0x81 && L >= 0xA6 && L <= 0xA9);
+}
+
+bool HoldsControl(const std::string& S) {
+  for (size_t At = 0; At < S.size(); ++At)
+    if (IsControlAt(S, At)) return true;
+  return false;
+}
+
 // Windows takes these as devices whatever extension follows them.
 bool IsDeviceName(const std::string& Name) {
   const std::string U = Upper(Name);
@@ -147,10 +164,8 @@ void LinkToLevel(const std::string& Code, TLevelGrid& Grid) {
 }
 
 bool IsLevelName(const std::string& Name) {
-  if (Name.empty() || Name.size() > LongestLevelName || !IsUtf8(Name)) return false;
+  if (Name.empty() || Name.size() > LongestLevelName || !IsUtf8(Name) || HoldsControl(Name)) return false;
   for (const char Ch : Name) {
-    const unsigned char C = Ch;
-    if (C < 0x20 || C == 0x7F) return false;
     for (const char* Bad = "/\\:*?\"<>|"; *Bad; ++Bad)
       if (Ch == *Bad) return false;
   }
@@ -204,8 +219,7 @@ bool ReadLevelLink(const std::string& Fragment, TLevelLink& Link) {
   if (!Read.Name.empty() && !IsLevelName(Read.Name)) {
     if (!IsUtf8(Read.Name)) throw ELevelLink("its name is not UTF-8");
     // Not quoted: the player would not see it, and a text stops at a NUL.
-    for (const char C : Read.Name)
-      if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) throw ELevelLink("its name holds a control character");
+    if (HoldsControl(Read.Name)) throw ELevelLink("its name holds a control character");
     throw ELevelLink("its name \"" + Read.Name + "\" is not a file name");
   }
   Link = Read;

@@ -62,7 +62,7 @@ EM_ASYNC_JS(void, coil_error_box, (const char* Caption, const char* Text),
 EM_ASYNC_JS(int, coil_question, (const char* Caption, const char* Text), {
   return await Coil.wait(Coil.question(UTF8ToString(Caption), UTF8ToString(Text), ["Yes", "No"], 1));
 });
-EM_ASYNC_JS(void, coil_refresh_levels, (), { await Coil.wait(Coil.refreshLevels()); });
+EM_ASYNC_JS(void, coil_refresh_levels, (), { await Coil.wait(CoilLevels.refresh()); });
 EM_ASYNC_JS(char*, coil_file_dialog, (int Saving, const char* Title, const char* Filter, const char* Names,
                                       const char* Initial), {
   const joined = UTF8ToString(Names);
@@ -70,7 +70,7 @@ EM_ASYNC_JS(char*, coil_file_dialog, (int Saving, const char* Title, const char*
                                                joined.length ? joined.split("\n") : [], UTF8ToString(Initial)));
   return name === null ? 0 : allocateUTF8(name);
 });
-EM_ASYNC_JS(int, coil_persist_levels, (), { return await Coil.wait(Coil.persistLevels()); });
+EM_ASYNC_JS(int, coil_persist_levels, (), { return await Coil.wait(CoilLevels.persist()); });
 EM_JS(void, coil_end, (), { Coil.end(); });
 
 namespace {

@@ -16,7 +16,7 @@ EM_JS(char*, coil_link_fragment, (), {
 });
 EM_JS(void, coil_link_offer, (const char* Name, const char* Free),
       { CoilLink.track(CoilLink.offer(UTF8ToString(Name), UTF8ToString(Free))); });
-EM_JS(void, coil_link_persist, (), { CoilLink.track(Coil.persistLevels()); });
+EM_JS(void, coil_link_persist, (), { CoilLink.track(CoilLevels.persist()); });
 EM_JS(int, coil_link_result, (), { return CoilLink.result(); });
 EM_JS(void, coil_link_answered, (const char* Text, int Refused), { CoilLink.answered(UTF8ToString(Text), Refused); });
 

@@ -1,6 +1,6 @@
 // The page side of the browser's window layer: forms and controls as page elements, input back to the program,
-// the error box and file dialogs, and the Levels folder kept in the browser's storage. Runs before the program.
-/* global Module, HEAPU8, HEAP32, UTF8ToString, allocateUTF8, addRunDependency, removeRunDependency */
+// the error box and file dialogs. Runs before the program, before levels.js and link.js.
+/* global Module, HEAPU8, HEAP32 */
 
 var Coil = (function () {
   'use strict';
@@ -10,9 +10,6 @@ var Coil = (function () {
         EvPaint = 7, EvTouch = 8, EvImageKey = 9, EvImageFocus = 10;
   // Touch gestures handed to an image.
   const GestureTap = 0, GestureHold = 1, GestureLeft = 2, GestureUp = 3, GestureRight = 4, GestureDown = 5;
-
-  const LevelsFolder = '/coilrun/Levels';
-  const ShippedFolder = '/coilrun/Shipped';
 
   const Elements = [null];  // handle -> element; 0 is no element
   let Desktop = null;        // the forms' place on the page, as large as they are shown
@@ -59,10 +56,19 @@ var Coil = (function () {
     while (!Waiting && Held.length) call.apply(null, Held.shift());
   }
 
-  // A wait of the program's own: the program stays suspended until the promise settles.
+  // A wait of the program's own: the program stays suspended until the promise settles. One that fails leaves the
+  // program suspended for good: the page says so rather than stay frozen.
   async function wait(promise) {
     Waiting++;
-    try { return await promise; } finally { Waiting--; setTimeout(releaseHeld, 0); }
+    try {
+      return await promise;
+    } catch (e) {
+      fail(Coil.title + ' has stopped: the page failed while the program waited (' + e + ').');
+      throw e;
+    } finally {
+      Waiting--;
+      setTimeout(releaseHeld, 0);
+    }
   }
 
   // Forms paint at the next frame; an image's new picture goes onto its canvas as soon as the handler that drew it
@@ -599,7 +605,11 @@ var Coil = (function () {
     if (!Modal.length && t && t.closest && !formOf(t) && t.closest('input, button, a, select, textarea')) return;
     if (f.coilBox) return;  // a box of the page's own handles its keys
     const key = e.keyCode;
-    if (key === 9 && !e.ctrlKey && !e.altKey) {
+    // The browser's own keys (reload, zoom, find, full screen, its menus) stay the browser's: a key with Ctrl, Alt or
+    // Cmd held, and F1 to F12. A modifier pressed alone is a key as any other.
+    const modifier = key === 16 || key === 17 || key === 18 || key === 91 || key === 92 || key === 93 || key === 224;
+    if ((e.ctrlKey || e.altKey || e.metaKey) && !modifier || key >= 112 && key <= 123) return;
+    if (key === 9) {
       // Tab moves the focus among the form's controls and never reaches the program.
       e.preventDefault();
       const stops = focusables(f);
@@ -786,288 +796,6 @@ var Coil = (function () {
     });
   }
 
-  // ---- the page's files (Files.cpp) ----
-
-  // What the program's file calls see, for the storage code here: names are paths, as the program writes them.
-  const Files = {
-    call(path, f) {
-      const p = allocateUTF8(path);
-      try { return f(p); } finally { Module._free(p); }
-    },
-    // The files (not folders) in a folder.
-    names(folder) {
-      return Files.call(folder, (p) => {
-        const all = [];
-        for (let n; (n = Module._CoilFileName(p, all.length));) all.push(UTF8ToString(n));
-        return all;
-      });
-    },
-    // A file's last change in milliseconds, or -1 where there is none.
-    time: (path) => Files.call(path, (p) => Module._CoilFileTime(p)),
-    // A copy of a file's bytes, or null where there is none.
-    read: (path) => Files.call(path, (p) => {
-      const size = Module._CoilFileSize(p);
-      if (size < 0) return null;
-      const at = Module._CoilFileBytes(p);
-      return HEAPU8.slice(at, at + size);
-    }),
-    write(path, bytes, mtime) {
-      const at = Module._malloc(bytes.length || 1);
-      HEAPU8.set(bytes, at);
-      const failed = Files.call(path, (p) => Module._CoilFileWrite(p, at, bytes.length, mtime));
-      Module._free(at);
-      if (failed) throw new Error('cannot write ' + path + ': error ' + failed);
-    },
-    remove: (path) => Files.call(path, (p) => Module._CoilFileRemove(p)),
-    folder: (path) => Files.call(path, (p) => Module._CoilFileFolder(p)),
-  };
-
-  // ---- the Levels folder in the browser's storage ----
-
-  // The player's levels live in IndexedDB, one record a file; the folder in memory is what the programs read and
-  // write. After each action that may have written a level, what changed goes to the store in one transaction;
-  // if the store refuses it, the folder goes back to what the store holds, so the old level is kept everywhere.
-  const Store = {
-    db: null,
-    refused: null,   // why the store cannot be used at all
-    lost: false,     // the browser dropped the connection: the next action opens another
-    known: new Map(), // name -> { mtime, bytes } as the store holds it, or as shipped when the store lacks it
-
-    open() {
-      return new Promise((resolve) => {
-        let req;
-        try {
-          req = indexedDB.open('coilrun', 1);
-        } catch (e) {
-          Store.refused = e; resolve(); return;
-        }
-        req.onupgradeneeded = () => req.result.createObjectStore('Levels');
-        req.onsuccess = () => {
-          const db = req.result;
-          db.onclose = () => { if (Store.db === db) Store.drop(); };
-          Store.db = db;
-          Store.refused = null;
-          resolve();
-        };
-        req.onerror = (e) => { Store.refused = req.error; e.preventDefault(); resolve(); };
-        req.onblocked = () => { Store.refused = new Error('blocked'); resolve(); };
-      });
-    },
-
-    // Safari loses its connection to the store now and then ("Connection to Indexed Database server lost"): the
-    // action that finds it lost fails as any refusal does, and the next one opens a new connection instead of
-    // failing on the dead one for the rest of the page's life.
-    drop() {
-      Store.db = null;
-      Store.lost = true;
-    },
-
-    async connection() {
-      if (!Store.db && Store.lost) {
-        Store.lost = false;
-        await Store.open();
-      }
-      return Store.db;
-    },
-
-    records() {
-      return new Promise((resolve, reject) => {
-        if (!Store.db) { resolve(new Map()); return; }
-        const all = new Map();
-        const tx = Store.db.transaction('Levels', 'readonly');
-        const cursor = tx.objectStore('Levels').openCursor();
-        cursor.onsuccess = () => {
-          const c = cursor.result;
-          if (!c) return;
-          all.set(c.key, c.value);
-          c.continue();
-        };
-        tx.oncomplete = () => resolve(all);
-        tx.onerror = tx.onabort = () => reject(tx.error);
-      });
-    },
-
-    writeLocal(name, bytes, mtime) {
-      Files.write(LevelsFolder + '/' + name, bytes, mtime);
-    },
-
-    local() {
-      const now = new Map();
-      for (const name of Files.names(LevelsFolder)) now.set(name, Files.time(LevelsFolder + '/' + name));
-      return now;
-    },
-
-    // Read while the program's code loads; written into the folder once the program's runtime is up (the files
-    // live in its memory, whose allocator starts with it).
-    fetch() {
-      Store.reading = Store.open().then(() => Store.records()).catch((e) => { Store.refused = e; return new Map(); })
-        .then((stored) => { Store.stored = stored; });
-    },
-
-    // What the store holds comes into the folder; a shipped level the player never changed comes from the site.
-    load() {
-      const stored = Store.stored;
-      Store.stored = null;
-      Files.folder(LevelsFolder);
-      for (const name of Array.from(stored.keys())) {
-        const rec = stored.get(name);
-        Store.writeLocal(name, rec.bytes, rec.mtime);
-        Store.known.set(name, { mtime: rec.mtime, bytes: rec.bytes });
-      }
-      for (const name of Files.names(ShippedFolder)) {
-        if (Store.known.has(name)) continue;
-        const bytes = Files.read(ShippedFolder + '/' + name);
-        const mtime = Files.time(ShippedFolder + '/' + name);
-        Store.writeLocal(name, bytes, mtime);
-        Store.known.set(name, { mtime, bytes, shipped: true });
-      }
-    },
-
-    // Levels another page of this site stored since: before a file dialog, so that it lists them.
-    async refresh() {
-      if (!await Store.connection()) return;
-      let stored;
-      try { stored = await Store.records(); } catch (e) { return; }
-      const here = Store.local();
-      for (const name of Array.from(stored.keys())) {
-        const rec = stored.get(name);
-        const k = Store.known.get(name);
-        if (k && k.mtime === rec.mtime && !k.shipped) continue;
-        if (here.has(name) && (!k || here.get(name) !== k.mtime)) continue;  // changed here, not yet stored
-        Store.writeLocal(name, rec.bytes, rec.mtime);
-        Store.known.set(name, { mtime: rec.mtime, bytes: rec.bytes });
-      }
-    },
-
-    // 0: nothing to do or stored; 1: the store is full; 2: the store refused.
-    async persist() {
-      const here = Store.local();
-      const changed = [], removed = [];
-      for (const name of Array.from(here.keys())) {
-        const mtime = here.get(name);
-        const k = Store.known.get(name);
-        if (!k || k.mtime !== mtime) changed.push(name);
-      }
-      for (const name of Array.from(Store.known.keys())) {
-        const k = Store.known.get(name);
-        if (!here.has(name) && !k.shipped) removed.push(name);
-      }
-      if (!changed.length && !removed.length) return 0;
-      const fresh = new Map(changed.map((n) => [n, { mtime: here.get(n), bytes: Files.read(LevelsFolder + '/' + n) }]));
-      await Store.connection();
-      let failure = Store.refused || (Store.db ? null : new Error('no store'));
-      if (!failure) {
-        failure = await new Promise((resolve) => {
-          let tx;
-          try {
-            tx = Store.db.transaction('Levels', 'readwrite');
-          } catch (e) {
-            if (e.name === 'UnknownError' || e.name === 'InvalidStateError') Store.drop();
-            resolve(e);
-            return;
-          }
-          try {
-            const os = tx.objectStore('Levels');
-            for (const name of Array.from(fresh.keys())) {
-              const rec = fresh.get(name);
-              os.put({ bytes: rec.bytes, mtime: rec.mtime }, name);
-            }
-            for (const name of removed) os.delete(name);
-          } catch (e) {
-            tx.abort();
-            resolve(e);
-            return;
-          }
-          tx.oncomplete = () => resolve(null);
-          tx.onabort = () => {
-            if (tx.error && tx.error.name === 'UnknownError') Store.drop();
-            resolve(tx.error || new Error('aborted'));
-          };
-          tx.onerror = (e) => e.preventDefault();
-        });
-      }
-      if (!failure) {
-        // Best-effort storage may be cleared when the device runs short; a player's levels ask to be kept.
-        if (navigator.storage && navigator.storage.persist && !Store.askedToKeep) {
-          Store.askedToKeep = true;
-          navigator.storage.persist().catch(() => {});
-        }
-        for (const name of Array.from(fresh.keys())) {
-          const rec = fresh.get(name);
-          Store.known.set(name, rec);
-        }
-        for (const name of removed) Store.known.delete(name);
-        return 0;
-      }
-      // Back to what the store holds: the old level stays, here as there.
-      for (const name of changed) {
-        const k = Store.known.get(name);
-        if (k) Store.writeLocal(name, k.bytes, k.mtime);
-        else Files.remove(LevelsFolder + '/' + name);
-      }
-      for (const name of removed) {
-        const k = Store.known.get(name);
-        Store.writeLocal(name, k.bytes, k.mtime);
-      }
-      return failure && failure.name === 'QuotaExceededError' ? 1 : 2;
-    },
-  };
-
-  // ---- levels to and from the computer ----
-
-  function levelNames() {
-    return Files.names(LevelsFolder).filter((n) => /\.dat$/i.test(n))
-      .sort((a, b) => a.toLowerCase() < b.toLowerCase() ? -1 : 1);
-  }
-
-  async function importLevels(files) {
-    for (const file of files) {
-      const name = file.name.replace(/[\\/]/g, '_');
-      if (!name || name === '.' || name === '..') continue;
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      const path = LevelsFolder + '/' + name;
-      if (Files.time(path) >= 0) {
-        const answer = await wait(question('Add a level', name + ' already exists.\nDo you want to replace it?',
-          ['Yes', 'No'], 1));
-        if (answer !== 0) continue;
-      }
-      try {
-        Files.write(path, bytes, Date.now());
-      } catch (e) {
-        await wait(errorBox(Coil.title, 'File access denied.'));
-        return;
-      }
-      const outcome = await wait(Store.persist());
-      if (outcome) {
-        await wait(errorBox(Coil.title, outcome === 1 ? 'Disk full.' : 'File access denied.'));
-        return;
-      }
-      Coil.notice(name + ' is added to your levels' + (Coil.program === 'Coilrun' ? ': it is listed from the next start (reload the page).' : '.'));
-    }
-  }
-
-  function downloadLevel(name) {
-    const bytes = Files.read(LevelsFolder + '/' + name);
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    const a = make('a', '', document.body);
-    a.href = url;
-    a.download = name;
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
-  }
-
-  async function chooseDownload() {
-    const names = levelNames();
-    const picked = await wait(fileDialog(false, 'Download a level', 'Dat File (*.dat)', names, ''));
-    if (!picked) return;
-    if (names.indexOf(picked) < 0) {
-      await wait(errorBox(Coil.title, 'File not found.'));
-      return;
-    }
-    downloadLevel(picked);
-  }
-
   // ---- start-up ----
 
   function start(program) {
@@ -1094,27 +822,6 @@ var Coil = (function () {
     // The page's policy allows no handler written into its markup.
     const again = document.getElementById('coil-start-again');
     if (again) again.addEventListener('click', () => location.reload());
-    const importInput = document.getElementById('coil-import');
-    if (importInput) {
-      importInput.addEventListener('change', () => {
-        const files = Array.from(importInput.files);
-        importInput.value = '';
-        if (!Waiting && !Modal.length) importLevels(files);
-      });
-    }
-    const exportButton = document.getElementById('coil-export');
-    if (exportButton) exportButton.addEventListener('click', () => { if (!Waiting && !Modal.length) chooseDownload(); });
-    Store.fetch();
-    Module.preRun = Module.preRun || [];
-    Module.preRun.push(() => {
-      addRunDependency('coil-levels');
-      Store.reading.then(() => removeRunDependency('coil-levels'));
-    });
-    const initialized = Module.onRuntimeInitialized;
-    Module.onRuntimeInitialized = () => {
-      try { Store.load(); } catch (e) { Store.refused = e; }
-      if (initialized) initialized();
-    };
   }
 
   function end() {
@@ -1126,8 +833,40 @@ var Coil = (function () {
     if (ended) ended.hidden = false;
   }
 
+  // The program cannot go on: the page says why in the place of its end, with its Start again. The first failure
+  // is the one that tells; what follows from it would only hide it.
+  let Failed = false;
+  function fail(text) {
+    if (Failed) return;
+    Failed = true;
+    end();
+    const ended = document.getElementById('coil-ended');
+    if (!ended) return;
+    for (const n of Array.from(ended.childNodes)) if (n.nodeType === Node.TEXT_NODE) n.remove();
+    ended.insertBefore(document.createTextNode(text + ' '), ended.firstChild);
+    ended.classList.add('coil-failed');
+  }
+
+  function programName() { return Coil.title || document.title; }
+
+  // A trap in the program's code, wherever the page called it from: an event, a timer, a wait that resumed it.
+  function trapped(e) {
+    if (typeof WebAssembly === 'object' && e instanceof WebAssembly.RuntimeError)
+      fail(programName() + ' has stopped on an error in its code (' + e.message + ').');
+  }
+
+  // Failures the page must tell: an abort of the runtime (a browser without WebAssembly among them), a trap.
+  Module.onAbort = (what) => fail(typeof WebAssembly !== 'object'
+    ? programName() + ' needs WebAssembly, which this browser does not have or has turned off.'
+    : programName() + ' has stopped on an error (' + what + ').');
+  window.addEventListener('error', (e) => trapped(e.error));
+  window.addEventListener('unhandledrejection', (e) => trapped(e.reason));
+
   return {
     start, end, title: '', program: '',
+    // The program's code could not be fetched or compiled (the page's loader).
+    failedToLoad: (e) => fail(programName() + ' could not be loaded: its code did not arrive whole (' + e +
+      '). Check the connection, then start again.'),
     notice(text) {
       const n = document.getElementById('coil-notice');
       if (n) { n.textContent = text; n.hidden = false; }
@@ -1160,13 +899,8 @@ var Coil = (function () {
     waiting: () => Waiting > 0,
     wait,
     errorBox, question, fileDialog,
-    refreshLevels: () => Store.refresh(),
-    persistLevels: () => Store.persist(),
-    // For the page's own tools beside the program (link.js): the levels, and whether a box or a wait holds the page.
-    levelNames,
+    // For the page's own tools beside the program (levels.js, link.js): whether a box or a wait holds the page.
     busy: () => Waiting > 0 || Modal.length > 0,
-    // For the tests: the page's files.
-    files: Files,
     // For the layer's tests: a handle's element, the form that takes the page's keys, and making a shown form the
     // one the page is about (the page has one main form; a system with windows activates any of them).
     element: el,

@@ -1,7 +1,7 @@
 // Levels that travel as links, on the page: the offer of a link's level, made before the program reads its Levels
 // folder, and on the editor's page the link to one of the player's levels. The program reads and makes the links
-// (LevelLinkPage.cpp); this side shows them. Runs before the program, after coil.js.
-/* global Module, Coil, UTF8ToString, allocateUTF8 */
+// (LevelLinkPage.cpp); this side shows them. Runs before the program, after coil.js and levels.js.
+/* global Module, Coil, CoilLevels, UTF8ToString, allocateUTF8 */
 
 var CoilLink = (function () {
   'use strict';
@@ -90,8 +90,8 @@ var CoilLink = (function () {
   }
 
   async function makeLink() {
-    await Coil.wait(Coil.refreshLevels());
-    const names = Coil.levelNames();
+    await Coil.wait(CoilLevels.refresh());
+    const names = CoilLevels.names();
     const picked = await Coil.wait(Coil.fileDialog(false, 'Link to a level', 'Dat File (*.dat)', names, ''));
     if (!picked) return;
     if (names.indexOf(picked) < 0) {
@@ -121,10 +121,25 @@ var CoilLink = (function () {
     out.hidden = false;
   }
 
-  // A link opened on this very page changes only its fragment: the page starts again to offer the level first.
-  window.addEventListener('hashchange', () => {
+  // A link opened on this very page changes only its fragment: the page starts again to offer the level first,
+  // once the player lets go of changes the editor has not saved.
+  window.addEventListener('hashchange', async () => {
     const f = fragment();
-    if (f !== null && /(^|&)level=/.test(f)) location.reload();
+    if (f === null || !/(^|&)level=/.test(f)) return;
+    if (CoilLevels.unsaved()) {
+      if (Coil.busy()) {
+        Coil.notice('This link brings a level: save your level, then reload the page to see it.');
+        return;
+      }
+      const answer = await Coil.wait(Coil.question(Coil.title, 'This link brings a level, and your changes here are ' +
+        'not saved.\nOpen the link and lose them?', ['Yes', 'No'], 1));
+      if (answer !== 0) {
+        Coil.notice('This link brings a level: save your level, then reload the page to see it.');
+        return;
+      }
+      CoilLevels.discard();  // asked once: the page's leave question would ask again
+    }
+    location.reload();
   });
 
   const button = document.getElementById('coil-link-make');

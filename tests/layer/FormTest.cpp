@@ -35,10 +35,22 @@ TEST_F(Form, EveryKeyButTabReachesKeyDownAsAVirtualKey) {
       {{VK_SHIFT, '1'}, '1', true},    {{VK_CONTROL, VK_TAB}, VK_TAB, false},  // with Ctrl it moves no focus
   };
   for (const auto& C : Cases) {
+    const bool WithCtrl = *C.Pressed.begin() == VK_CONTROL && C.Code != VK_CONTROL;
+    if (Layer.BrowserKeys && ((C.Code >= VK_F1 && C.Code <= VK_F12) || WithCtrl)) continue;
     F.Keys.clear();
     PressKeys(C.Pressed);
     ASSERT_TRUE(WaitUntil([&] { return !F.Keys.empty() && F.Keys.back().first == C.Code; })) << C.Code;
     EXPECT_EQ(F.Keys.back().second, C.Shift) << C.Code;
+  }
+  if (Layer.BrowserKeys) {
+    // Of those the system keeps, only Ctrl pressed alone arrives; 'B' marks the end of what arrives.
+    F.Keys.clear();
+    PressKeys({VK_F1});
+    PressKeys({VK_F12});
+    PressKeys({VK_CONTROL, VK_TAB});
+    PressKeys({'B'});
+    ASSERT_TRUE(WaitUntil([&] { return !F.Keys.empty() && F.Keys.back().first == 'B'; }));
+    EXPECT_EQ(F.Keys, (std::vector<std::pair<int, bool>>{{VK_CONTROL, false}, {'B', false}}));
   }
   // A held key's repeats come as presses too.
   F.Keys.clear();

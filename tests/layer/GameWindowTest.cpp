@@ -365,7 +365,8 @@ TEST_F(MainWindow, KeysDuringPlay) {
       {"Down", {VK_DOWN}, {VK_DOWN}, {6, 8}},
       {"Right", {VK_RIGHT}, {VK_RIGHT}, {7, 7}},
       {"Shift", {VK_SHIFT}, {VK_SHIFT}, {7, 7}},
-      {"Ctrl+Tab", {VK_CONTROL, VK_TAB}, {VK_CONTROL, VK_TAB}, {7, 7}},
+      {"Ctrl+Tab", {VK_CONTROL, VK_TAB},
+       Layer.BrowserKeys ? std::vector<int>{VK_CONTROL} : std::vector<int>{VK_CONTROL, VK_TAB}, {7, 7}},
       {"Tab", {VK_TAB}, {}, {7, 7}},
       {"Shift+Tab", {VK_SHIFT, VK_TAB}, {VK_SHIFT}, {7, 7}},
   };

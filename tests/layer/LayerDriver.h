@@ -36,6 +36,8 @@ struct TLayerValues {
   std::string DatFilterShown;  // how the file dialogs show the filter "Dat File|*.dat"
   // Whether showing a form gives the focus to its first control that takes it; where not, the programs give it.
   bool FocusesFirstControlOnShow = true;
+  // Whether F1 to F12, and keys pressed with Ctrl or Alt held, are the system's own and never reach a form.
+  bool BrowserKeys = false;
   // What a layer cannot do by design, and why; empty where it can.
   std::string NoReturnFromRun = "";     // Run returning to its caller
   std::string NoFoldersInDialogs = "";  // file dialogs that show their folder and take a name in another

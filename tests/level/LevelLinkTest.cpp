@@ -143,6 +143,10 @@ TEST(LevelLink, NamesThatAreFileNamesEverywhere) {
       {std::string("a\0b", 3), false}, {"con", false}, {"Nul", false}, {"PRN", false}, {"aux", false},
       {"COM1", false}, {"lpt9", false},
       {"\xFF", false}, {"caf\xC3", false}, {"\xC0\xAF", false}, {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
+      // Bidirectional controls, U+202A to U+202E and U+2066 to U+2069, and their neighbours, which are no controls:
+      // U+2029 (a paragraph separator), U+202F (a narrow space), U+2065 (unassigned), U+206A.
+      {"x\xE2\x80\xAA", false}, {"x\xE2\x80\xAEtad", false}, {"\xE2\x81\xA6x", false}, {"x\xE2\x81\xA9y", false},
+      {"x\xE2\x80\xA9", true}, {"x\xE2\x80\xAF", true}, {"x\xE2\x81\xA5", true}, {"x\xE2\x81\xAA", true},
   };
   for (const auto& [Name, Good] : Rows) EXPECT_EQ(IsLevelName(Name), Good) << '"' << Name << '"';
 }
@@ -207,6 +211,8 @@ TEST(LevelLink, FragmentsThatHoldNoLevelChangeNothing) {
       {"level=" + A67 + "&name=con", "its name \"con\" is not a file name"},
       {"level=" + A67 + "&name=%00", "its name holds a control character"},
       {"level=" + A67 + "&name=a%0Ab", "its name holds a control character"},
+      {"level=" + A67 + "&name=x%E2%80%AEtad.exe", "its name holds a control character"},
+      {"level=" + A67 + "&name=%E2%81%A6maze", "its name holds a control character"},
       {"level=" + A67 + "&name=caf%E9", "its name is not UTF-8"},
       {"level=" + A67 + "&name=100%", "it holds a % that is not followed by two hexadecimal digits"},
       {"level=" + A67 + "&name=a%2", "it holds a % that is not followed by two hexadecimal digits"},

@@ -18,6 +18,8 @@ const TLayerValues Layer = {
     // The page's keys go to the form until the program or the user puts the focus on a control: a button or a
     // menu that took it on its own would take the keys the game is played with.
     .FocusesFirstControlOnShow = false,
+    // The browser's: reload, zoom, find, full screen.
+    .BrowserKeys = true,
     .NoReturnFromRun = "the page's own loop runs the program: Run hands the program to it and never returns",
     .NoFoldersInDialogs = "the page's file dialogs show one folder, the levels kept in this browser, and take names "
                           "without folders",

@@ -269,11 +269,14 @@ WINDOW = (1000, 800)
 
 class Browser:
     """One engine's browser with a profile of its own: the driver the tests script, and what each engine does its
-    own way (pointer, keys, touch, files in and out, screenshots)."""
+    own way (pointer, keys, touch, files in and out, screenshots). settings are the engine's own, given as it starts
+    (Chromium's switches, Firefox's preferences)."""
 
-    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1, settings=None):
         self.profile, self.downloads, self.window, self.ratio = profile, downloads, window, ratio
         self.driver = None
+        if settings and type(self) not in settings:
+            raise Unsupported(f'{ENGINE} has no setting for this here')
 
     def quit(self):
         if self.driver:
@@ -304,6 +307,13 @@ class Browser:
     def key(self, key):
         ActionChains(self.driver).send_keys(key).perform()
 
+    def chord(self, held, key):
+        """The modifier held pressed, the key (if any) pressed and released meanwhile, the modifier released."""
+        chain = ActionChains(self.driver).key_down(held)
+        if key:
+            chain.send_keys(key)
+        chain.key_up(held).perform()
+
     def touch(self, points):
         raise Unsupported(f'{ENGINE} cannot make touch input here')
 
@@ -318,12 +328,12 @@ class Browser:
 
 
 class Chromium(Browser):
-    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
-        super().__init__(profile, downloads, window, ratio)
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1, settings=None):
+        super().__init__(profile, downloads, window, ratio, settings)
         options = webdriver.ChromeOptions()
         for argument in ('--headless=new', '--no-sandbox', f'--window-size={window[0]},{window[1]}',
                          f'--force-device-scale-factor={ratio}', f'--user-data-dir={profile}', '--no-first-run',
-                         '--no-default-browser-check'):
+                         '--no-default-browser-check', *(settings or {}).get(Chromium, ())):
             options.add_argument(argument)
         options.add_experimental_option('prefs', {'download.default_directory': downloads,
                                                   'download.prompt_for_download': False})
@@ -395,10 +405,10 @@ class WebKit(Browser):
     """MiniBrowser under WebKitWebDriver in an X server of its own. Its device pixel ratio is GTK's window scale,
     which is whole: GDK_SCALE."""
 
-    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1, settings=None):
         if ratio != int(ratio):
             raise Unsupported(f'WebKitGTK takes only a whole device pixel ratio (GDK_SCALE), not {ratio}')
-        super().__init__(profile, downloads, window, ratio)
+        super().__init__(profile, downloads, window, ratio, settings)
         # Room for the window and its toolbar at that scale.
         self.x = XServer((window[0] + 200) * int(ratio), (window[1] + 200) * int(ratio))
         # Downloads go to the desktop's download folder, which GLib reads from the user's folders file.
@@ -570,10 +580,11 @@ class FirefoxDriver:
 
 
 class Firefox(Browser):
-    def __init__(self, profile, downloads, window=WINDOW, ratio=1):
-        super().__init__(profile, downloads, window, ratio)
+    def __init__(self, profile, downloads, window=WINDOW, ratio=1, settings=None):
+        super().__init__(profile, downloads, window, ratio, settings)
         self.driver = FirefoxDriver({'profile': profile, 'downloads': downloads, 'width': window[0],
-                                     'height': window[1], 'ratio': ratio})
+                                     'height': window[1], 'ratio': ratio,
+                                     'prefs': (settings or {}).get(Firefox, {})})
 
     def logs(self):
         return self.driver.bridge('logs')
@@ -590,10 +601,14 @@ class Firefox(Browser):
     # Selenium's key codes, in puppeteer's names.
     KEYS = {Keys.SPACE: ' ', Keys.ARROW_UP: 'ArrowUp', Keys.ARROW_DOWN: 'ArrowDown', Keys.ARROW_LEFT: 'ArrowLeft',
             Keys.ARROW_RIGHT: 'ArrowRight', Keys.ENTER: 'Enter', Keys.RETURN: 'Enter', Keys.ESCAPE: 'Escape',
-            Keys.TAB: 'Tab', Keys.DELETE: 'Delete', Keys.BACKSPACE: 'Backspace'}
+            Keys.TAB: 'Tab', Keys.DELETE: 'Delete', Keys.BACKSPACE: 'Backspace', Keys.SHIFT: 'Shift',
+            Keys.CONTROL: 'Control', Keys.ALT: 'Alt', Keys.META: 'Meta', Keys.F1: 'F1', Keys.F12: 'F12'}
 
     def key(self, key):
         self.driver.bridge('key', key=self.KEYS.get(key, key))
+
+    def chord(self, held, key):
+        self.driver.bridge('chord', held=self.KEYS[held], key=self.KEYS.get(key, key))
 
     def touch(self, points):
         self.driver.bridge('touch', points=[list(p) for p in points])
@@ -681,16 +696,17 @@ class WebTest(unittest.TestCase):
         if self.BROWSER_AT_START:
             self.start_browser()
 
-    def start_browser(self, window=WINDOW, ratio=1, profile=None):
+    def start_browser(self, window=WINDOW, ratio=1, profile=None, settings=None):
         """The browser at that window and ratio: on the process's own profile, kept for the next test (started again
-        on it, it finds what the site stored), or on the profile of the test's own called profile."""
+        on it, it finds what the site stored), or on the profile of the test's own called profile, where it may start
+        with settings of its engine ({Chromium: switches, Firefox: preferences}; another engine is Unsupported)."""
         if profile is None:
             folder, downloads = Kept.profile()
             self.browser = Kept.take(window, ratio) or BROWSERS[ENGINE](folder, downloads, window, ratio)
             self.addCleanup(Kept.leave, self.browser)
         else:
             self.browser = BROWSERS[ENGINE](os.path.join(self.work, profile), os.path.join(self.work, 'downloads'),
-                                            window, ratio)
+                                            window, ratio, settings)
             self.addCleanup(self.browser.quit)
         self.driver = self.browser.driver
         self.downloads = self.browser.downloads
@@ -931,17 +947,17 @@ class WebTest(unittest.TestCase):
     def shipped_levels(self):
         return sorted(os.listdir(os.path.join(SITE, 'Levels')), key=str.lower)
 
-    def stored_level(self, name):
+    def stored_level(self, name, version=1):
         """The bytes the browser's storage holds for the level called name, or None."""
-        found = self.driver.execute_async_script('''const [name, done] = arguments;
-          const open = indexedDB.open('coilrun', 1);
+        found = self.driver.execute_async_script('''const [name, version, done] = arguments;
+          const open = indexedDB.open('coilrun', version);
           open.onerror = () => done(null);
           open.onsuccess = () => {
             const get = open.result.transaction('Levels').objectStore('Levels').get(name);
             const answer = (found) => { open.result.close(); done(found ? coilProbe.base64(found.bytes) : null); };
             get.onsuccess = () => answer(get.result);
             get.onerror = () => answer(null);
-          };''', name)
+          };''', name, version)
         return None if found is None else base64.b64decode(found)
 
     # ---- the game ----

@@ -52,7 +52,7 @@ async function element(n) {
 }
 
 const commands = {
-  async launch({ profile, downloads, width, height, ratio }) {
+  async launch({ profile, downloads, width, height, ratio, prefs }) {
     browser = await puppeteer.launch({
       browser: 'firefox',
       executablePath: '/usr/bin/firefox-esr',
@@ -63,6 +63,7 @@ const commands = {
         'browser.download.folderList': 2,
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
+        ...prefs,
       },
     });
     [page] = await browser.pages();
@@ -71,6 +72,8 @@ const commands = {
     await page.setViewport({ width, height, deviceScaleFactor: ratio });
     page.on('console', (m) => console_.push(`${m.type()} ${m.text()}`));
     page.on('pageerror', (e) => console_.push(`error ${e.message} ${e.stack || ''}`));
+    // The browser's own questions (a page that asks before it is left): the tests go where they go.
+    page.on('dialog', (d) => d.accept().catch(() => {}));
   },
   async viewport({ width, height, ratio }) { await page.setViewport({ width, height, deviceScaleFactor: ratio }); },
   async get({ url }) { await page.goto(url, { waitUntil: 'load' }); },
@@ -83,6 +86,11 @@ const commands = {
     if (action !== 'down') await page.mouse.up({ button });
   },
   async key({ key }) { await page.keyboard.press(key); },
+  async chord({ held, key }) {
+    await page.keyboard.down(held);
+    if (key) await page.keyboard.press(key);
+    await page.keyboard.up(held);
+  },
   async type({ text }) { await page.keyboard.type(text); },
   async touch({ points }) {
     const [first, ...rest] = points;

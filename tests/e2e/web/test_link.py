@@ -54,7 +54,7 @@ class LevelLink(WebTest):
           };''')
 
     def folder(self):
-        return self.js("return Coil.files.names('/coilrun/Levels').filter((n) => n[0] !== '.').sort()")
+        return self.js("return CoilLevels.files.names('/coilrun/Levels').filter((n) => n[0] !== '.').sort()")
 
     def save_in_editor(self, name):
         self.menu_item(self.form('EditorForm'), 'Save').click()
@@ -164,7 +164,12 @@ class LevelLink(WebTest):
                 ('not base64url', 'level=' + EMPTY_CODE[1:] + '+&name=x',
                  "character 67 of its code is not one of base64url's (A-Z, a-z, 0-9, - and _)"),
                 ('bits past the 400th', 'level=' + EMPTY_CODE[1:] + 'B&name=x', 'its code sets bits after the 400th'),
-                ('no file name', 'level=' + EMPTY_CODE + '&name=..%2Fx', 'its name "../x" is not a file name'))
+                ('no file name', 'level=' + EMPTY_CODE + '&name=..%2Fx', 'its name "../x" is not a file name'),
+                # x, then "tad.exe" shown right to left: "xexe.dat"
+                ('a bidirectional override', 'level=' + EMPTY_CODE + '&name=x%E2%80%AEtad.exe',
+                 'its name holds a control character'),
+                ('a bidirectional isolate', 'level=' + EMPTY_CODE + '&name=%E2%81%A7maze',
+                 'its name holds a control character'))
         self.open_game()
         for case, fragment, why in rows:
             with self.subTest(case):

@@ -4,7 +4,11 @@
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from coilweb import ENGINE, WebTest, game_cells, level_bytes, main, wait_until
+from coilweb import ENGINE, Firefox, WebTest, game_cells, level_bytes, main, wait_until
+
+# Firefox's whole temporary storage in KB for the test of a full store: its smallest that the site's pages and
+# offline copy still fit in.
+FIREFOX_LIMIT_KB = 2048
 
 
 class Storage(WebTest):
@@ -54,10 +58,110 @@ class Storage(WebTest):
                 self.js('IDBObjectStore.prototype.put = window.coilPut;')
                 # Kept in the store and in the folder the programs read: a reload and an Open both find the old one.
                 self.assertEqual(self.stored_level('mine.dat'), old)
-                self.assertEqual(self.js("return Array.from(Coil.files.read('/coilrun/Levels/mine.dat'))"), list(old))
+                self.assertEqual(self.js("return Array.from(CoilLevels.files.read('/coilrun/Levels/mine.dat'))"), list(old))
         self.open_game()
         chooser = self.open_chooser()
         self.assertIn('mine.dat', [name for name, _ in self.items(chooser)])
+
+    def refused_save(self, name, text, over=True):
+        """A press on the field and a save as name (over the level there), which the store refuses: the error box's
+        text is text."""
+        self.press(10, 10)
+        self.save_in_editor(name)
+        if over:
+            self.click(self.button(self.wait_form('Confirm Save As'), 'Yes'))
+        box = self.wait_form('Coilwork')
+        self.assertIn('coil-error', box.get_attribute('class').split())
+        self.assertEqual(self.text(box.find_element(By.CSS_SELECTOR, '.coil-box-text')), text)
+        self.click(self.button(box, 'OK'))
+        self.wait_gone(box, 'the error box')
+
+    def assert_kept_after_a_restart(self, name, data):
+        """The store and, started afresh, the editor's folder still hold data under name."""
+        self.assertEqual(self.stored_level(name), data)
+        self.driver.get('about:blank')
+        self.open_editor()
+        self.assertEqual(bytes(self.js(f"return Array.from(CoilLevels.files.read('/coilrun/Levels/{name}'))")), data)
+
+    def test_a_request_that_fails_after_it_was_made_keeps_the_old_level_and_says_so(self):
+        # The store takes the request and fails it later, as a full disk or a disk's error does: an add over a level
+        # that is there already fails once the store has looked.
+        old = level_bytes({(2, 2)})
+        self.open_editor()
+        self.import_level('mine.dat', old)
+        self.js('IDBObjectStore.prototype.put = function (value, key) { return this.add(value, key); };')
+        self.refused_save('mine', 'File access denied.')
+        self.assert_kept_after_a_restart('mine.dat', old)
+
+    def test_a_full_store_keeps_the_old_level_and_says_disk_full(self):
+        old = level_bytes({(2, 2)})
+        # Measured with Chromium 156: the DevTools protocol's Storage.overrideQuotaForOrigin reads back as set, but
+        # neither navigator.storage.estimate() nor a write to IndexedDB sees it.
+        if ENGINE != 'firefox':
+            self.skipTest(f'{ENGINE} cannot limit its storage under its driver')
+        # Firefox's storage as a whole, in KB: a site's own share of it is a part of that.
+        self.browser.quit()
+        self.start_browser(profile='small', settings={Firefox: {
+            'dom.quotaManager.temporaryStorage.fixedLimit': FIREFOX_LIMIT_KB}})
+        self.open_editor()
+        self.import_level('mine.dat', old)
+        self.fill_store()
+        self.refused_save('mine', 'Disk full.')
+        self.assert_kept_after_a_restart('mine.dat', old)
+
+    def fill_store(self):
+        """Records in a store of the site's own beside the levels, each size until the browser refuses one as over
+        its quota, from most of the room left down to less than a level. Firefox closes a connection whose write
+        was refused: each record has a connection of its own."""
+        refused = self.driver.execute_async_script('''const done = arguments[0];
+          // Bytes that do not compress, as a level's may not.
+          const noise = (n) => {
+            const a = new Uint8Array(n);
+            for (let at = 0; at < n; at += 65536) crypto.getRandomValues(a.subarray(at, Math.min(n, at + 65536)));
+            return a;
+          };
+          const put = (bytes, key) => new Promise((resolve) => {
+            const open = indexedDB.open('filler', 1);
+            open.onupgradeneeded = () => open.result.createObjectStore('Bulk');
+            open.onerror = () => resolve(open.error);
+            open.onsuccess = () => {
+              const db = open.result, tx = db.transaction('Bulk', 'readwrite');
+              tx.objectStore('Bulk').put(bytes, key);
+              tx.oncomplete = () => { db.close(); resolve(null); };
+              tx.onabort = () => { db.close(); resolve(tx.error || new Error('aborted')); };
+            };
+          });
+          (async () => {
+            const { quota, usage } = await navigator.storage.estimate();
+            const refused = [];
+            let k = 0;
+            for (const size of [Math.max(0, quota - usage - 128 * 1024), 65536, 8192, 1024, 256]) {
+              for (let error = null; !error && k < 200;) {
+                error = await put(noise(size), k++);
+                if (error) refused.push(error.name);
+              }
+            }
+            done(refused);
+          })();''')
+        self.assertEqual(refused, ['QuotaExceededError'] * 5)
+
+    def test_a_store_that_cannot_be_read_at_start_is_said_and_loses_nothing(self):
+        old = level_bytes({(2, 2)})
+        self.open_editor()
+        self.import_level('mine.dat', old)
+        # A later version of the site's store, which this page cannot open.
+        self.driver.execute_async_script('''const done = arguments[0];
+          const open = indexedDB.open('coilrun', 2);
+          open.onsuccess = () => { open.result.close(); done(); };
+          open.onerror = () => done();''')
+        self.driver.get('about:blank')
+        self.open_editor()
+        notice = wait_until(lambda: self.js('const n = document.getElementById("coil-notice");'
+                                            'return n.hidden ? "" : n.textContent'), 'the page to say it')
+        self.assertIn('could not be read', notice)
+        # Not read, the level is not in the folder: nothing asks before the save.
+        self.refused_save('mine', 'File access denied.', over=False)
+        self.assertEqual(self.stored_level('mine.dat', version=2), old)
 
     def test_a_lost_connection_to_the_store_fails_one_save_and_the_next_opens_another(self):
         self.open_editor()
