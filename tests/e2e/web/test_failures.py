@@ -2,6 +2,7 @@
 # What the page says when the program cannot go on: its code missing or broken on the server, a trap in it, a wait
 # of the page's that fails, a browser without WebAssembly. Each is made on purpose; the page tells it in plain words
 # where the program's end shows, with Start again, and never stays blank or frozen.
+import glob
 import os
 
 from selenium.webdriver.common.by import By
@@ -21,7 +22,8 @@ class Failures(WebTest):
         return text
 
     def test_the_programs_code_missing_or_broken(self):
-        wasm = os.path.join(self.site.folder, 'Coilrun.wasm')
+        # Damaged where the host keeps it (a cut upload, an error page in its place): under the name the page asks for.
+        [wasm] = glob.glob(os.path.join(self.site.folder, 'Coilrun.*.wasm'))
         with open(wasm, 'rb') as f:
             whole = f.read()
         for case, damaged in (('missing', None), ('cut short', whole[:len(whole) // 2]),
