@@ -45,7 +45,7 @@ set(DESCRIPTION "Coilwork, the level editor of the snake game Coilrun, in the br
 set(FORM_WIDTH 406)
 set(FORM_HEIGHT 468)
 set(LINK_BUTTON "\n<button type=\"button\" id=\"coil-link-make\">Link to a level…</button>")
-set(HINT "Left button: wall; right button: empty. On a touch screen, tap for a wall and press and hold to empty a cell. Editor → Save keeps the level in this browser, where Coilrun lists it.")
+set(HINT "Left button: wall; right button: empty. On a touch screen, tap for a wall and press and hold to empty a cell. Keys: Tab brings them to the field, the arrows move from cell to cell, Space or Enter makes a wall and Delete or Backspace empties it. Editor → Save keeps the level in this browser, where Coilrun lists it.")
 configure_file(${SOURCE}/program.html.in ${SITE}/coilwork.html @ONLY)
 # Their comments (whole lines of the scripts', and the page's own) and indentation are for whoever reads the source,
 # not bytes a phone waits for (the pages hold no <pre>, <textarea> or string over several lines).
