@@ -17,7 +17,7 @@ var Coil = (function () {
   let MainForm = null;
   const Modal = [];          // the modal boxes and forms, the last one on top
   let Waiting = 0;           // the program is suspended in a wait of ours
-  const Held = [];           // events that came while the program was suspended with no box to take them
+  const Held = [];           // events (and the page's own tools) that came while the program was suspended with no box to take them
   let Passing = 0;           // waits of the layer's tests, which let input through as a modal form's wait does
   let PaintQueued = false;
   const DirtyForms = new Set(), DirtyImages = new Set();
@@ -53,7 +53,19 @@ var Coil = (function () {
   }
 
   function releaseHeld() {
-    while (!Waiting && Held.length) call.apply(null, Held.shift());
+    while (!Waiting && Held.length) {
+      const next = Held.shift();
+      if (typeof next === 'function') next(); else call.apply(null, next);
+    }
+  }
+
+  // A tool of the page beside the program (a button under it) runs now, or once the program's wait ends, in turn
+  // with the events held meanwhile: a click just after a dialog closed, while its file is still being stored, is
+  // not lost. While a box is up the box holds the page, as it does for the program's own forms.
+  function whenFree(tool) {
+    if (Ended || Modal.length) return;
+    if (Waiting || Held.length) { Held.push(tool); return; }
+    tool();
   }
 
   // A wait of the program's own: the program stays suspended until the promise settles. One that fails leaves the
@@ -901,6 +913,7 @@ var Coil = (function () {
     errorBox, question, fileDialog,
     // For the page's own tools beside the program (levels.js, link.js): whether a box or a wait holds the page.
     busy: () => Waiting > 0 || Modal.length > 0,
+    whenFree,
     // For the layer's tests: a handle's element, the form that takes the page's keys, and making a shown form the
     // one the page is about (the page has one main form; a system with windows activates any of them).
     element: el,

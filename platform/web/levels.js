@@ -348,11 +348,11 @@ var CoilLevels = (function () {
       importInput.addEventListener('change', () => {
         const files = Array.from(importInput.files);
         importInput.value = '';
-        if (!Coil.busy()) importLevels(files);
+        Coil.whenFree(() => importLevels(files));
       });
     }
     const exportButton = document.getElementById('coil-export');
-    if (exportButton) exportButton.addEventListener('click', () => { if (!Coil.busy()) chooseDownload(); });
+    if (exportButton) exportButton.addEventListener('click', () => Coil.whenFree(chooseDownload));
     Store.fetch();
     Module.preRun = Module.preRun || [];
     Module.preRun.push(() => {

@@ -143,7 +143,7 @@ var CoilLink = (function () {
   });
 
   const button = document.getElementById('coil-link-make');
-  if (button) button.addEventListener('click', () => { if (!Coil.busy()) makeLink(); });
+  if (button) button.addEventListener('click', () => Coil.whenFree(makeLink));
 
   return { fragment, offer, answered, track, result: () => Result };
 })();

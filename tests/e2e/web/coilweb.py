@@ -761,6 +761,13 @@ class WebTest(unittest.TestCase):
         form.find_element(By.CSS_SELECTOR, 'button.coil-menu-title').click()
         return next(i for i in form.find_elements(By.CSS_SELECTOR, 'button.coil-menu-item') if self.text(i) == caption)
 
+    def save_in_editor(self, name):
+        """Save on the editor's menu, the level called name in the Save As dialog."""
+        self.menu_item(self.form('EditorForm'), 'Save').click()
+        dialog = self.wait_form('Save As')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
+        self.wait_gone(dialog, 'the Save As dialog')
+
     def boxes(self):
         return self.js('return document.querySelectorAll(".coil-box").length')
 

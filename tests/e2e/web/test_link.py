@@ -56,15 +56,11 @@ class LevelLink(WebTest):
     def folder(self):
         return self.js("return CoilLevels.files.names('/coilrun/Levels').filter((n) => n[0] !== '.').sort()")
 
-    def save_in_editor(self, name):
-        self.menu_item(self.form('EditorForm'), 'Save').click()
-        dialog = self.wait_form('Save As')
-        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
-        self.wait_gone(dialog, 'the Save As dialog')
-
-    def make_link(self, name):
-        """Link to a level… on the editor's page, for the level file called name: the part of the page it fills."""
-        self.driver.find_element(By.ID, 'coil-link-make').click()
+    def make_link(self, name, clicked=False):
+        """Link to a level… on the editor's page (unless clicked already), for the level file called name: the part
+        of the page it fills."""
+        if not clicked:
+            self.driver.find_element(By.ID, 'coil-link-make').click()
         dialog = self.wait_form('Link to a level')
         dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
         self.wait_gone(dialog, 'the Link to a level dialog')
@@ -75,8 +71,13 @@ class LevelLink(WebTest):
         self.open_editor()
         for x, y in WALLS:
             self.press(x * 20 + 10, y * 20 + 10)
-        self.save_in_editor('gift box')
-        made = self.make_link('gift box.dat')
+        # Link to a level… clicked in the same moment as Save, while the level is still on its way to the store,
+        # opens once it is stored.
+        self.menu_item(self.form('EditorForm'), 'Save').click()
+        dialog = self.wait_form('Save As')
+        dialog.find_element(By.TAG_NAME, 'input').send_keys('gift box')
+        self.js('arguments[0].click(); document.getElementById("coil-link-make").click()', self.button(dialog, 'Save'))
+        made = self.make_link('gift box.dat', clicked=True)
         url = self.text(made.find_element(By.CSS_SELECTOR, 'code'))
         self.assertRegex(url, '^' + re.escape(self.site.url) + r'coilrun\.html#level=[A-Za-z0-9_-]{67}&name=gift%20box$')
         # Selectable as text, and a Copy button where the browser has a clipboard for pages.

@@ -2,7 +2,6 @@
 # What the browser keeps for the player: a level across a restart of the browser, the old level when the browser
 # refuses to store a new one, and the whole game once the site is gone (the service worker's offline copy).
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 
 from coilweb import ENGINE, Firefox, WebTest, game_cells, level_bytes, main, wait_until
 
@@ -27,13 +26,6 @@ class Storage(WebTest):
         self.open_game()
         chooser = self.open_chooser()
         self.assertEqual([name for name, _ in self.items(chooser)], self.shipped_levels() + ['kept.dat'])
-
-    def save_in_editor(self, name):
-        editor = self.form('EditorForm')
-        self.menu_item(editor, 'Save').click()
-        dialog = self.wait_form('Save As')
-        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
-        self.wait_gone(dialog, 'the Save As dialog')
 
     def test_a_save_the_browser_refuses_keeps_the_old_level_and_says_so(self):
         old = level_bytes({(2, 2)})

@@ -6,7 +6,6 @@ import os
 
 from selenium.common.exceptions import NoAlertPresentException, WebDriverException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 
 from coilweb import ENGINE, WebTest, level_bytes, main, wait_until
 
@@ -16,12 +15,6 @@ CODE = 'A' * 67  # an empty field
 class Unsaved(WebTest):
     def notice(self):
         return self.js('const n = document.getElementById("coil-notice"); return n.hidden ? "" : n.textContent')
-
-    def save_in_editor(self, name):
-        self.menu_item(self.form('EditorForm'), 'Save').click()
-        dialog = self.wait_form('Save As')
-        dialog.find_element(By.TAG_NAME, 'input').send_keys(name + Keys.ENTER)
-        self.wait_gone(dialog, 'the Save As dialog')
 
     def upload(self, name, data):
         path = os.path.join(self.work, name)
