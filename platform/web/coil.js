@@ -130,6 +130,55 @@ var Coil = (function () {
   // zoomed, each of the forms' whole pixels is a whole number of device pixels to the engine's layout itself, where a
   // transform would scale positions the layout had already rounded to its own units (9 CSS pixels are 11.25 device
   // pixels at a ratio of 1.25, rounded, then scaled by 0.8). #coil-desktop only keeps the room for it in the flow.
+  //
+  // The page's layout is read only where it is up to date already: in a ResizeObserver's callback, which runs
+  // after the browser laid the page out. Read from a script that has just changed the page, it would be laid out
+  // again there and then (a forced reflow, some tens of milliseconds on a phone while the program starts).
+  let Natural = null;        // the main form's size at its own pixels, while it stays the same
+  let Observer = null;
+  let Probe = null;          // an element zoomed 2x, measured once to learn how the engine measures zoom
+
+  // Fits the forms once the page is next laid out; with remeasure, the main form's size is read again first.
+  function fitSoon(remeasure) {
+    if (remeasure) Natural = null;
+    if (!Observer) { fit(); return; }
+    // A target observed anew is reported once, after the next layout.
+    Observer.observe(Desktop);
+  }
+
+  function onLaidOut(entries) {
+    for (const e of entries) {
+      if (Probe && e.target === Probe.firstChild) {
+        ZoomMeasured = Math.abs(Probe.firstChild.getBoundingClientRect().width - 20) < 1;
+        Probe.remove();
+        Probe = null;
+      }
+      // Unscaled, the form's size is the one it was just laid out at.
+      if (e.target === MainForm && !Natural && !Stage.style.zoom && !Stage.style.transform)
+        Natural = { width: MainForm.offsetWidth, height: MainForm.offsetHeight };
+    }
+    fit();
+  }
+
+  function watch() {
+    Observer = new ResizeObserver(onLaidOut);
+    // A scroll bar that comes or goes narrows the page without resizing the window; text above the forms that
+    // grows (its fonts come in, a notice shows) moves them down.
+    Observer.observe(document.documentElement);
+    Probe = make('div', '', Desktop);
+    Probe.setAttribute('aria-hidden', 'true');
+    Object.assign(Probe.style, { position: 'absolute', visibility: 'hidden', zoom: '2' });
+    Object.assign(make('div', '', Probe).style, { width: '10px', height: '1px' });
+    Observer.observe(Probe.firstChild);
+  }
+
+  function setMain(f) {
+    if (Observer && MainForm) Observer.unobserve(MainForm);
+    MainForm = f;
+    Natural = null;
+    if (Observer) Observer.observe(MainForm); else fit();
+  }
+
   function fit() {
     if (!Desktop || !MainForm) return;
     // The room is read from the page as it is: at the forms' own size they may be wider than a phone's screen, and
@@ -139,10 +188,13 @@ var Coil = (function () {
     const dpr = window.devicePixelRatio || 1;
     const flow = Desktop.getBoundingClientRect();
     const top = flow.top + window.scrollY;
-    // Measured at the forms' own size.
-    Stage.style.zoom = '';
-    Stage.style.transform = '';
-    const needW = MainForm.offsetWidth + 16, needH = MainForm.offsetHeight + 16;
+    if (!Natural) {
+      // Measured at the forms' own size: zoomed, an engine rounds the borders to device pixels.
+      Stage.style.zoom = '';
+      Stage.style.transform = '';
+      Natural = { width: MainForm.offsetWidth, height: MainForm.offsetHeight };
+    }
+    const needW = Natural.width + 16, needH = Natural.height + 16;
     const room = Math.min(page / needW, (window.innerHeight - top) / needH);
     let scale = Math.round(dpr) / dpr;                 // 1.5 -> 2 device pixels a pixel, as on the desktop
     if (scale > room) {
@@ -150,18 +202,25 @@ var Coil = (function () {
       scale = whole >= 1 && whole / (room * dpr) >= 0.8 ? whole / dpr : room;
     }
     const width = Math.ceil(needW * scale), height = Math.ceil(needH * scale);
-    Desktop.style.height = height + 'px';
-    Stage.style.left = onWholePixels(Math.max(0, (page - width) / 2), dpr) + 'px';
-    Stage.style.top = onWholePixels(top, dpr) + 'px';
-    if (zoomMeasured()) Stage.style.zoom = scale;
-    else if (scale !== 1) Stage.style.transform = 'scale(' + scale + ')';
+    setStyle(Desktop, 'height', height + 'px');
+    setStyle(Stage, 'left', onWholePixels(Math.max(0, (page - width) / 2), dpr) + 'px');
+    setStyle(Stage, 'top', onWholePixels(top, dpr) + 'px');
+    const zoomed = zoomMeasured();
+    setStyle(Stage, 'zoom', zoomed && scale !== 1 ? String(scale) : '');
+    setStyle(Stage, 'transform', !zoomed && scale !== 1 ? 'scale(' + scale + ')' : '');
     // Below one device pixel a pixel, nearest-pixel scaling would drop whole rows of the field: blend them instead.
     for (const c of Stage.querySelectorAll('canvas.coil-image')) c.classList.toggle('coil-blend', scale * dpr < 1);
   }
 
+  // A style written only when it changes: the same value written again would still have the page laid out anew.
+  function setStyle(e, name, value) {
+    if (e.style[name] !== value) e.style[name] = value;
+  }
+
   // Whether the engine's boxes on the page (getBoundingClientRect, which the pointer's pixel is found from) show the
   // zoom. WebKit's give a zoomed element's box as if unzoomed, while it hit-tests where it draws: there the stage is
-  // scaled by a transform instead, which it measures, and which rounds positions before it scales them.
+  // scaled by a transform instead, which it measures, and which rounds positions before it scales them. The probe
+  // answers after the first layout; only a page without ResizeObserver measures the forms here.
   let ZoomMeasured = null;
   function zoomMeasured() {
     if (ZoomMeasured === null) {
@@ -245,9 +304,8 @@ var Coil = (function () {
       Modal.push(f);
       backdrop();
     }
-    if (!MainForm) MainForm = f;
     place(f);
-    fit();
+    if (!MainForm) setMain(f);
     if (modal) f.focus();
   }
 
@@ -547,6 +605,7 @@ var Coil = (function () {
       f.coilMenuBar = make('div', 'coil-menubar', null);
       f.coilMenuBar.setAttribute('role', 'menubar');
       f.insertBefore(f.coilMenuBar, f.coilClient);
+      if (f === MainForm) fitSoon(true);
     }
     // The bar's items are the menus' titles; the wrapper around each title and its menu is no part of the tree a
     // screen reader sees, so that the titles are the bar's own children, as its role requires.
@@ -816,11 +875,8 @@ var Coil = (function () {
     Desktop = document.getElementById('coil-desktop');
     Stage = make('div', 'coil-stage', Desktop);
     document.addEventListener('keydown', onKeyDown);
-    window.addEventListener('resize', fit);
-    // A scroll bar that comes or goes narrows the page without resizing the window.
-    if (window.ResizeObserver) new ResizeObserver(fit).observe(document.documentElement);
-    // Text above the forms may move once its fonts are in.
-    if (document.fonts) document.fonts.ready.then(fit);
+    window.addEventListener('resize', () => fitSoon(false));
+    if (window.ResizeObserver) watch();
     // Safari may hand back a hidden tab's canvas blank: each image puts its whole picture again when the page shows
     // (what changed since the last picture alone would be nothing).
     document.addEventListener('visibilitychange', () => {
@@ -885,7 +941,7 @@ var Coil = (function () {
     },
     newForm, showForm, hideForm, waitForm,
     setCaption: (h, text) => { el(h).coilTitle.textContent = text; },
-    setClientSize: (h, w, hgt) => { const c = el(h).coilClient; c.style.width = w + 'px'; c.style.height = hgt + 'px'; fit(); },
+    setClientSize: (h, w, hgt) => { const c = el(h).coilClient; c.style.width = w + 'px'; c.style.height = hgt + 'px'; fitSoon(true); },
     setCentred: (h, on) => { el(h).coilCentred = on; },
     setToolWindow: (h, on) => { el(h).classList.toggle('coil-tool', on); },
     setButtonFace: (h, on) => { el(h).coilClient.classList.toggle('coil-window', !on); },
@@ -918,7 +974,8 @@ var Coil = (function () {
     // one the page is about (the page has one main form; a system with windows activates any of them).
     element: el,
     activeForm: () => activeForm(),
-    makeMain: (h) => { MainForm = el(h); fit(); },
+    // Fitted at once: the tests read where the form is straight after.
+    makeMain: (h) => { setMain(el(h)); fit(); },
     waitPassing: async (promise) => { Passing++; try { return await wait(promise); } finally { Passing--; } },
   };
 })();
