@@ -8,6 +8,11 @@ functions of its exact type in the table, and a call made inside a try (Emscript
 A function pauses if it can reach a pausing import through those calls. Every other function is listed; a name the
 real link does not find is only a function left instrumented, never one wrongly left out.
 
+A module or script of a shape this reading does not model fails the build rather than give a list that may be wrong:
+an import the script's table of imports does not name, an invoke_* whose type is not the one its name says (a 64-bit
+argument or result split in two for the script), a table that the module or the script can change, an instruction or
+a section kind not known here.
+
 usage: never_pausing.py program.js program.wasm list.txt
 """
 import re
@@ -58,7 +63,7 @@ def value_types(r):
 
 # What each plain instruction takes from the operand stack and leaves on it.
 EFFECTS = {0x01: (0, 0), 0x1a: (1, 0), 0x1b: (3, 1), 0x1c: (3, 1), 0x20: (0, 1), 0x21: (1, 0), 0x23: (0, 1),
-           0x24: (1, 0), 0x25: (1, 1), 0x26: (2, 0), 0x3f: (0, 1), 0x40: (1, 1), 0x42: (0, 1), 0x43: (0, 1),
+           0x24: (1, 0), 0x25: (1, 1), 0x3f: (0, 1), 0x40: (1, 1), 0x42: (0, 1), 0x43: (0, 1),
            0x44: (0, 1), 0xd0: (0, 1), 0xd1: (1, 1), 0xd2: (0, 1)}
 EFFECTS.update({op: (1, 1) for op in range(0x28, 0x36)})
 EFFECTS.update({op: (2, 0) for op in range(0x36, 0x3f)})
@@ -66,13 +71,16 @@ for first, last, pops in ((0x45, 0x45, 1), (0x46, 0x4f, 2), (0x50, 0x50, 1), (0x
                           (0x6a, 0x78, 2), (0x79, 0x7b, 1), (0x7c, 0x8a, 2), (0x8b, 0x91, 1), (0x92, 0x98, 2),
                           (0x99, 0x9f, 1), (0xa0, 0xa6, 2), (0xa7, 0xc4, 1)):
     EFFECTS.update({op: (pops, 1) for op in range(first, last + 1)})
-# The 0xfc instructions: saturating conversions, then the bulk memory and table ones.
-BULK_EFFECTS = {8: (3, 0), 9: (0, 0), 10: (3, 0), 11: (3, 0), 12: (3, 0), 13: (0, 0), 14: (3, 0), 15: (2, 1),
-                16: (0, 1), 17: (3, 0)}
+# The instructions that put other functions in the table than its segments do: then a call through a pointer may reach
+# any function of its type, which this reading does not follow.
+TABLE_CHANGES = {0x26: 'table.set', (0xfc, 12): 'table.init', (0xfc, 14): 'table.copy', (0xfc, 15): 'table.grow',
+                 (0xfc, 17): 'table.fill'}
+# The other 0xfc instructions: saturating conversions, then the bulk memory ones, elem.drop and table.size.
+BULK_EFFECTS = {8: (3, 0), 9: (0, 0), 10: (3, 0), 11: (3, 0), 13: (0, 0), 16: (0, 1)}
 BULK_EFFECTS.update({sub: (1, 1) for sub in range(8)})
-BULK_IMMEDIATES = {8: 2, 9: 1, 10: 2, 11: 1, 12: 2, 13: 1, 14: 2, 15: 1, 16: 1, 17: 1}
+BULK_IMMEDIATES = {8: 2, 9: 1, 10: 2, 11: 1, 13: 1, 16: 1}
 # The plain instructions' immediates: an index, a memory's alignment and offset, a byte, or a constant.
-INDEX = {0x20, 0x21, 0x23, 0x24, 0x25, 0x26, 0xd2}
+INDEX = {0x20, 0x21, 0x23, 0x24, 0x25, 0xd2}
 MEMARG = set(range(0x28, 0x3f))
 ONE_BYTE = {0x3f, 0x40, 0xd0}
 
@@ -113,6 +121,8 @@ def calls(body, types, signature):
 
     while r.at < r.end:
         op = r.byte()
+        if op in TABLE_CHANGES:
+            raise ValueError(f'the module changes its table ({TABLE_CHANGES[op]})')
         if op in EFFECTS:
             if op in INDEX:
                 r.uleb()
@@ -178,6 +188,8 @@ def calls(body, types, signature):
             stack.extend([None] * len(results))
         elif op == 0xfc:
             sub = r.uleb()
+            if (op, sub) in TABLE_CHANGES:
+                raise ValueError(f'the module changes its table ({TABLE_CHANGES[op, sub]})')
             if sub not in BULK_EFFECTS:
                 raise ValueError(f'instruction 0xfc {sub} not known')
             for _ in range(BULK_IMMEDIATES.get(sub, 0)):
@@ -202,7 +214,8 @@ def read_module(data):
         s = Reader(data, r.at, end)
         if section == 1:
             for _ in range(s.uleb()):
-                assert s.byte() == 0x60
+                if s.byte() != 0x60:
+                    raise ValueError('a type that is not a function type')
                 types.append((value_types(s), value_types(s)))
         elif section == 2:
             for _ in range(s.uleb()):
@@ -211,11 +224,8 @@ def read_module(data):
                     imports.append((module, field))
                     funcs.append(s.uleb())
                 elif kind == 1:
-                    s.byte()
-                    flags = s.byte()
-                    s.uleb()
-                    if flags & 1:
-                        s.uleb()
+                    # The script could fill it with functions of its own choosing.
+                    raise ValueError(f'the module imports its table ({module}.{field})')
                 elif kind == 2:
                     flags = s.byte()
                     s.uleb()
@@ -227,6 +237,10 @@ def read_module(data):
                     raise ValueError(f'import kind {kind} not known')
         elif section == 3:
             funcs.extend(s.uleb() for _ in range(s.uleb()))
+        elif section == 4:
+            # Calls through a pointer are followed into the one table the segments fill.
+            if s.uleb() > 1:
+                raise ValueError('the module has more than one table')
         elif section == 9:
             for _ in range(s.uleb()):
                 flags = s.uleb()
@@ -259,6 +273,8 @@ def read_module(data):
                             index = sub.uleb()
                             names[index] = sub.name()
                     s.skip(n)
+        elif section > 13:
+            raise ValueError(f'section {section} not known')
         r.at = end
     return types, funcs, imports, table, names, bodies
 
@@ -279,12 +295,49 @@ def wildcard(pattern):
     return re.compile('.*'.join(re.escape(part) for part in pattern.split('*')), re.DOTALL)
 
 
+def object_entries(body):
+    """The entries of a script's object literal that names each value by a plain name ({"a":_f,b:g}), or None when
+    it holds anything else."""
+    entries = {}
+    for entry in body.split(','):
+        found = re.fullmatch(r'\s*("?)([\w$]+)\1\s*:\s*([\w$]+)\s*', entry)
+        if not found or found.group(2) in entries:
+            return None
+        entries[found.group(2)] = found.group(3)
+    return entries
+
+
 def import_names(script):
-    """The script's name for each import the module asks of it: the optimised link shortens the module's side."""
-    found = re.search(r'(?:asmLibraryArg|wasmImports)\s*=\s*\{([^}]*)\}', script)
-    if not found:
-        raise ValueError("the script's table of imports was not found")
-    return dict(re.findall(r'"?([\w$]+)"?\s*:\s*([\w$]+)', found.group(1)))
+    """The script's name for each import the module asks of it, by the module's (module, field): the optimised link
+    shortens the module's side. The script gives the module one table of imports under one or more module names."""
+    tables = re.findall(r'\b(asmLibraryArg|wasmImports)\s*=\s*\{([^{}]*)\}', script)
+    if len(tables) != 1:
+        raise ValueError(f"the script's table of imports was found {len(tables)} times, not once")
+    variable, body = tables[0]
+    imported = object_entries(body)
+    if imported is None:
+        raise ValueError(f"the script's table of imports holds more than plain names: {body[:200]}")
+    modules = [entries for entries in (object_entries(b) for b in re.findall(r'\binfo\s*=\s*\{([^{}]*)\}', script))
+               if entries and set(entries.values()) == {variable}]
+    if len(modules) != 1:
+        raise ValueError(f"the script's modules of imports ({variable} by module name) were found {len(modules)} "
+                         "times, not once")
+    return {(module, field): name for module in modules[0] for field, name in imported.items()}
+
+
+# An invoke_* name's letters for the types of a function's result and arguments.
+INVOKE_TYPES = {'i': 0x7f, 'j': 0x7e, 'f': 0x7d, 'd': 0x7c}
+
+
+def check_invoke(name, params, results):
+    """An invoke_* is given the function's index, then its arguments, and returns its result: types the name spells
+    (invoke_vii). One that the link split into 32-bit halves for the script has other types, and its calls reach the
+    function through a stub of the module's own, neither of which is followed here."""
+    letters = name[len('invoke_'):]
+    expected = (0x7f,) + tuple(INVOKE_TYPES.get(c) for c in letters[1:]), \
+        () if letters[:1] == 'v' else (INVOKE_TYPES.get(letters[:1]),)
+    if not letters or (params, results) != expected:
+        raise ValueError(f'{name} has a type its name does not spell (a 64-bit value split for the script?)')
 
 
 def pausing_import(name):
@@ -294,15 +347,28 @@ def pausing_import(name):
 
 def never_pausing(script, data):
     types, funcs, imports, table, names, bodies = read_module(data)
-    imported = import_names(script)
+    by_import = import_names(script)
     if len(names) < len(funcs) // 2:
         raise ValueError('the module keeps no names (link it with --profiling-funcs)')
+    if re.search(r'\b(?:wasmTable\.(?:set|grow)|addFunction)\b', script):
+        raise ValueError('the script changes the table')
+    legalised = sorted(name for name in names.values() if name.startswith(('legalimport$', 'legalfunc$')))
+    if legalised:
+        raise ValueError(f'the link split 64-bit values for the script: {", ".join(legalised[:5])}')
     signature = [types[t] for t in funcs]
+    imported = []
+    for module, field in imports:
+        if (module, field) not in by_import:
+            raise ValueError(f"the module imports {module}.{field}, which the script's table of imports does not name")
+        imported.append(by_import[module, field])
+    for i, name in enumerate(imported):
+        if name.startswith('invoke_'):
+            check_invoke(name, *signature[i])
     by_signature = {}
     for f in set(table.values()):
         by_signature.setdefault(signature[f], set()).add(f)
-    invokes = {i: (signature[i][0][1:], signature[i][1]) for i, (module, field) in enumerate(imports)
-               if imported.get(field, field).startswith('invoke_')}
+    invokes = {i: (signature[i][0][1:], signature[i][1]) for i, name in enumerate(imported)
+               if name.startswith('invoke_')}
     defined = list(names.values())
     callers = {f: set() for f in range(len(funcs))}
     for k, body in enumerate(bodies):
@@ -318,7 +384,7 @@ def never_pausing(script, data):
             for target in by_signature.get(types[given] if callee is None else invokes[callee], ()):
                 if through_pointer(names.get(target, '')):
                     callers[target].add(f)
-    pausing = {i for i, (module, field) in enumerate(imports) if pausing_import(imported.get(field, field))}
+    pausing = {i for i, name in enumerate(imported) if pausing_import(name)}
     work = list(pausing)
     while work:
         for caller in callers[work.pop()]:
