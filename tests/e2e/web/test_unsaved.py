@@ -125,12 +125,15 @@ class Unsaved(WebTest):
         self.assertTrue(self.js('return Coil.waiting()'), 'the program waits for the store')
 
         # Leaving asks: the page's answer to the browser's beforeunload, read after the page's own handler. Where
-        # the browser puts its question under its driver (Firefox), it is answered "stay"; Chromium and WebKit under
-        # theirs put none and go on, and the place the page is sent to sends nothing back, so that it stays.
+        # the browser puts its question under its driver (Firefox), it is answered "stay"; Chromium (headless or
+        # not, whatever chromedriver is told about such questions) and WebKit put none under theirs and go on, and
+        # the place the page is sent to sends nothing back, so that it stays.
         elsewhere = NoContent()
         self.addCleanup(elsewhere.stop)
         if isinstance(self.browser, Firefox):
             self.driver.bridge('questions', leave='stay')
+            # The browser is kept for the next test, which leaves its pages as usual.
+            self.addCleanup(lambda: self.browser.driver and self.browser.driver.bridge('questions', leave='leave'))
         self.js('''window.coilSamePage = true;
           window.addEventListener('beforeunload', (e) => { window.coilAsked = e.defaultPrevented; });
           setTimeout(() => { location.href = arguments[0]; }, 0);''', elsewhere.url)
@@ -138,7 +141,6 @@ class Unsaved(WebTest):
                                    [self.js('return window.coilAsked')], "the page's answer to leaving")[0])
         if isinstance(self.browser, Firefox):
             wait_until(lambda: self.driver.bridge('questions') == ['beforeunload'], "the browser's question")
-            self.driver.bridge('questions', leave='leave')
         else:
             wait_until(lambda: elsewhere.answered, 'the page to be sent elsewhere')
         self.assertTrue(self.js('return window.coilSamePage === true && Coil.waiting()'))
