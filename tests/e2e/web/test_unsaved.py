@@ -206,30 +206,48 @@ class Unsaved(WebTest):
         self.assertEqual(self.js("return CoilLevels.files.time('/coilrun/Levels/big.dat')"), -1)
 
     def test_a_level_file_the_memory_has_no_room_for_is_disk_full_and_loses_nothing(self):
-        old = level_bytes({(2, 2)})
+        mine, theirs = level_bytes({(2, 2)}), level_bytes({(5, 5)})
         self.open_editor()
-        self.import_level('mine.dat', old)
-        # The program's memory taken to its last bytes, by blocks the page keeps, then the smallest given back: room
-        # for a name, none for a level file's 1600 bytes.
-        self.js('''const held = window.coilHeld = [];
-          for (let size = 1 << 26; size >= 8; size >>= 1)
-            for (let at; (at = Module._malloc(size));) held.push([at, size]);
-          for (const [at, size] of held) if (size < 1024) Module._free(at);
-          window.coilHeld = held.filter(([, size]) => size >= 1024).map(([at]) => at);''')
-        self.addCleanup(lambda: self.driver and self.js('(window.coilHeld || []).forEach((at) => Module._free(at))'))
-        self.upload('mine.dat', level_bytes({(3, 3)}))
-        self.click(self.button(self.wait_form('Add a level'), 'Yes'))
-        box = self.wait_form('Coilwork')
-        self.assertEqual(self.box_text(box), 'Disk full.')
-        self.click(self.button(box, 'OK'))
-        self.wait_gone(box, 'the error box')
-        self.js('coilHeld.forEach((at) => Module._free(at)); coilHeld = [];')
-        self.assertEqual(self.stored_level('mine.dat'), old)
-        self.assertEqual(bytes(self.js("return Array.from(CoilLevels.files.read('/coilrun/Levels/mine.dat'))")), old)
+        self.import_level('mine.dat', mine)
+        # Over mine.dat, the question first; and another page's level, stored since this page read the store, which
+        # the page makes room for before it asks.
+        for case, name, question in (('over a level', 'mine.dat', True), ('after another page saved', 'new.dat', False)):
+            with self.subTest(case):
+                # The program's memory taken to its last bytes, by blocks the page keeps, then the smallest given
+                # back: room for a name, none for a level file's 1600 bytes.
+                self.js('''const held = [];
+                  for (let size = 1 << 26; size >= 8; size >>= 1)
+                    for (let at; (at = Module._malloc(size));) held.push([at, size]);
+                  for (const [at, size] of held) if (size < 1024) Module._free(at);
+                  window.coilHeld = held.filter(([, size]) => size >= 1024).map(([at]) => at);''')
+                free = 'coilHeld.forEach((at) => Module._free(at)); coilHeld = [];'
+                self.addCleanup(lambda: self.driver and self.js('window.coilHeld && ' + free))
+                if not question:
+                    self.driver.execute_async_script('''const [bytes, done] = arguments;
+                      const open = indexedDB.open('coilrun', 1);
+                      open.onsuccess = () => {
+                        const tx = open.result.transaction('Levels', 'readwrite');
+                        tx.objectStore('Levels').put({ bytes: new Uint8Array(bytes), mtime: Date.now() }, 'theirs.dat');
+                        tx.oncomplete = () => { open.result.close(); done(); };
+                      };''', list(theirs))
+                self.upload(name, level_bytes({(3, 3)}))
+                if question:
+                    self.click(self.button(self.wait_form('Add a level'), 'Yes'))
+                box = self.wait_form('Coilwork')
+                self.assertEqual(self.box_text(box), 'Disk full.')
+                self.click(self.button(box, 'OK'))
+                self.wait_gone(box, 'the error box')
+                self.js(free)
+                self.assertEqual(self.stored_level('mine.dat'), mine)
+                self.assertEqual(bytes(self.js("return Array.from(CoilLevels.files.read('/coilrun/Levels/mine.dat'))")),
+                                 mine)
+                self.assertEqual(self.js("return CoilLevels.files.time('/coilrun/Levels/new.dat')"), -1)
+        self.assertEqual(self.stored_level('theirs.dat'), theirs)
+        self.assertIsNone(self.stored_level('new.dat'))
         self.driver.get('about:blank')
         self.open_editor()
-        self.assertEqual(bytes(self.js("return Array.from(CoilLevels.files.read('/coilrun/Levels/mine.dat'))")), old)
-
+        for name, data in (('mine.dat', mine), ('theirs.dat', theirs)):
+            self.assertEqual(bytes(self.js(f"return Array.from(CoilLevels.files.read('/coilrun/Levels/{name}'))")), data)
 
 if __name__ == '__main__':
     main()
