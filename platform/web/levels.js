@@ -172,8 +172,8 @@ var CoilLevels = (function () {
         try {
           Store.writeLocal(name, rec.bytes, rec.mtime);
         } catch (e) {
-          // The page's memory has no room for it: it stays in the store, unlisted here until a later refresh finds
-          // room, and the program goes on; what it does next that needs room says "Disk full." itself.
+          // The page's memory has no room for it: it and those after it stay in the store, unlisted here until a
+          // later refresh finds room, and the program goes on; what it does next that needs room says "Disk full.".
           if (e.name === 'QuotaExceededError') return;
           throw e;
         }
