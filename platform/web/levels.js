@@ -169,7 +169,14 @@ var CoilLevels = (function () {
         const k = Store.known.get(name);
         if (k && k.mtime === rec.mtime && !k.shipped) continue;
         if (here.has(name) && (!k || here.get(name) !== k.mtime)) continue;  // changed here, not yet stored
-        Store.writeLocal(name, rec.bytes, rec.mtime);
+        try {
+          Store.writeLocal(name, rec.bytes, rec.mtime);
+        } catch (e) {
+          // The page's memory has no room for it: it and those after it stay in the store, unlisted here until a
+          // later refresh finds room, and the program goes on; what it does next that needs room says "Disk full.".
+          if (e.name === 'QuotaExceededError') return;
+          throw e;
+        }
         Store.known.set(name, { mtime: rec.mtime, bytes: rec.bytes });
       }
     },

@@ -12,6 +12,9 @@ const puppeteer = require('puppeteer-core');
 
 let browser = null, page = null;
 const console_ = [];
+// The browser's own questions put since a test last asked, by type, and how a leave-page question is answered.
+const questions = [];
+let leaving = 'leave';
 
 // Runs in the page: a selenium-style script body with its arguments, elements in and out as { coilElement: n }.
 function run(body, args, async) {
@@ -72,8 +75,12 @@ const commands = {
     await page.setViewport({ width, height, deviceScaleFactor: ratio });
     page.on('console', (m) => console_.push(`${m.type()} ${m.text()}`));
     page.on('pageerror', (e) => console_.push(`error ${e.message} ${e.stack || ''}`));
-    // The browser's own questions (a page that asks before it is left): the tests go where they go.
-    page.on('dialog', (d) => d.accept().catch(() => {}));
+    // The browser's own questions (a page that asks before it is left): the tests go where they go, unless a test
+    // has chosen to stay.
+    page.on('dialog', (d) => {
+      questions.push(d.type());
+      (d.type() === 'beforeunload' && leaving === 'stay' ? d.dismiss() : d.accept()).catch(() => {});
+    });
   },
   async viewport({ width, height, ratio }) { await page.setViewport({ width, height, deviceScaleFactor: ratio }); },
   async get({ url }) { await page.goto(url, { waitUntil: 'load' }); },
@@ -101,6 +108,11 @@ const commands = {
   async upload({ element: n, files }) { await (await element(n)).uploadFile(...files); },
   async screenshot() { return page.screenshot({ encoding: 'base64', type: 'png' }); },
   async logs() { return console_.splice(0); },
+  // The questions put since the last call; 'stay' or 'leave' answers the leave-page questions from now on.
+  async questions({ leave }) {
+    if (leave) leaving = leave;
+    return questions.splice(0);
+  },
   async quit() {
     if (browser) await browser.close();
     browser = null;
