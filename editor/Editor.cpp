@@ -32,13 +32,6 @@ std::string LevelFileName(const std::string& Chosen) {
   return EndsWithNoCase(Chosen, LevelExtension) ? Chosen : Chosen + LevelExtension;
 }
 
-std::string LevelsFolderNear(const std::string& ExeFolder) {
-  const std::string Parent = ParentFolder(ExeFolder);
-  if (Parent.empty()) return {};
-  const std::string Folder = Parent + "Levels" + PathDelim;
-  return DirectoryExists(Folder) ? Folder : std::string();
-}
-
 std::string CellDescription(int X, int Y, int32_t Code) {
   const char* Holds = Code == ccEmpty ? "empty" : Code == ccWall ? "wall" : "other";
   return "column " + std::to_string(X) + ", row " + std::to_string(Y) + ", " + Holds;

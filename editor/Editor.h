@@ -11,10 +11,6 @@
 // The file a save writes for the name chosen in the save dialog: the name itself when it already ends
 // in ".dat" (any case), otherwise the name with ".dat" added. The dialog asks about this file, too.
 std::string LevelFileName(const std::string& Chosen);
-// Where the file dialogs start: the Levels folder beside the folder that holds the executable (ExeFolder, ending
-// in PathDelim), ending in PathDelim, when that folder exists; empty otherwise. Beside an installed editor, and in
-// the build, that is the game's, so a level saved there is listed by the game.
-std::string LevelsFolderNear(const std::string& ExeFolder);
 // The cell as a screen reader says it: "column 4, row 7, wall" (counted from 0, as the level's text files are).
 std::string CellDescription(int X, int Y, int32_t Code);
 

@@ -3,11 +3,6 @@
 
 TForm2* Form2 = nullptr;
 
-std::string LevelsFolderBeside(const std::string& ExeFolder) {
-  // The folder beside the executable's, whatever its name's length.
-  return ParentFolder(ExeFolder) + "Levels" + PathDelim;
-}
-
 TForm2::TForm2() {
   SetCaption("Choose Level!!!");
   SetBorderStyle(bsToolWindow);

@@ -5,9 +5,6 @@
 
 #include "Forms.h"
 
-// The Levels folder that stands beside the folder holding the executable, ending in PathDelim.
-std::string LevelsFolderBeside(const std::string& ExeFolder);
-
 class TForm2 : public TForm {
  public:
   TForm2();

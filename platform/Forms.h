@@ -70,6 +70,9 @@ std::string ErrorBoxText(const std::string& ExceptionText);
 // The folder that holds Folder (which may end in PathDelim), ending in PathDelim; empty when the path names
 // no folder above it (a bare name). The root is its own parent.
 std::string ParentFolder(const std::string& Folder);
+// The Levels folder beside the folder that holds the program (ExeFolder, which may end in PathDelim), ending in
+// PathDelim, whatever that folder is called: where every layer's LevelsFolder starts from.
+std::string ProgramLevelsFolder(const std::string& ExeFolder);
 
 class TApplication {
  public:

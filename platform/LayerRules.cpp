@@ -1,5 +1,5 @@
-// What the window layer decides without any window, the same on every system: the error box's wording
-// and the folders of a path.
+// What the window layer decides without any window, the same on every system: the error box's wording,
+// the folders of a path and the Levels folder beside the program's.
 #include <string>
 
 #include "Forms.h"
@@ -38,3 +38,5 @@ std::string ParentFolder(const std::string& Folder) {
   const auto Slash = Path.find_last_of(Separators);
   return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
 }
+
+std::string ProgramLevelsFolder(const std::string& ExeFolder) { return ParentFolder(ExeFolder) + "Levels" + PathDelim; }

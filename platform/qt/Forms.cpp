@@ -218,7 +218,7 @@ std::string TApplication::ExeFolder() const {
 }
 
 std::string TApplication::LevelsFolder() const {
-  return PlayerLevelsFolder(ParentFolder(ExeFolder()) + "Levels" + PathDelim, PlayerDataHome());
+  return PlayerLevelsFolder(ProgramLevelsFolder(ExeFolder()), PlayerDataHome());
 }
 
 void Deliver(const std::function<void()>& Handler) noexcept { Application->Guard(Handler); }

@@ -194,7 +194,7 @@ std::string TApplication::Title() const { return ApplicationTitle(std::string("/
 
 // The programs' folder in the browser's file system: the Levels folder stands beside it.
 std::string TApplication::ExeFolder() const { return "/coilrun/bin/"; }
-std::string TApplication::LevelsFolder() const { return ParentFolder(ExeFolder()) + "Levels" + PathDelim; }
+std::string TApplication::LevelsFolder() const { return ProgramLevelsFolder(ExeFolder()); }
 
 // ---- the form ----
 

@@ -25,7 +25,6 @@ enum { OfferNotNow, OfferAdd, OfferReplace, OfferAddAsFree };
 
 namespace {
 
-const std::string LevelsFolder = "/coilrun/Levels/";
 // A link that names no level is offered under this name.
 const std::string UnnamedLevel = "level from a link";
 
@@ -73,6 +72,7 @@ void OfferLinkedLevel() {
     return;
   }
   const std::string Name = Link.Name.empty() ? UnnamedLevel : Link.Name;
+  const std::string LevelsFolder = Application->LevelsFolder();
   const std::string Path = LevelsFolder + Name + ".dat";
   std::string Free;
   if (FileExists(Path)) {

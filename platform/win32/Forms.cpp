@@ -183,7 +183,7 @@ std::string TApplication::ExeFolder() const {
 }
 
 // The folder a player unpacked or installed the programs into is theirs: its Levels folder is always the one.
-std::string TApplication::LevelsFolder() const { return ParentFolder(ExeFolder()) + "Levels" + PathDelim; }
+std::string TApplication::LevelsFolder() const { return ProgramLevelsFolder(ExeFolder()); }
 
 void Deliver(const std::function<void()>& Handler) noexcept {
   if (Application) {

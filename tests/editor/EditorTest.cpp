@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "Editor.h"
@@ -33,19 +32,13 @@ void Choose(const std::string& Caption) {
   A->trigger();
 }
 
-// Each case starts from the editor's state at start-up, in a folder of its own.
+// Each case starts from the editor's state at start-up.
 class QtEditorWindow : public testing::Test {
  protected:
   void SetUp() override {
     EditorForm->FormCreate();
     EditorForm->FormPaint();
-    std::string Template = (fs::temp_directory_path() / "coilwork-XXXXXX").string();
-    ASSERT_NE(mkdtemp(Template.data()), nullptr);
-    Dir = Template;
   }
-  void TearDown() override { fs::remove_all(Dir); }
-
-  fs::path Dir;
 };
 
 // ---- the name a save writes ----
@@ -68,25 +61,6 @@ TEST(LevelFileName, AddsDatOnlyWhenTheNameDoesNotEndInIt) {
       {"x.dat/level", "x.dat/level.dat"},
   };
   for (const auto& C : Cases) EXPECT_EQ(LevelFileName(C.Chosen), C.Written) << C.Chosen;
-}
-
-TEST_F(QtEditorWindow, LevelsFolderNearIsTheLevelsFolderBesideTheExecutablesFolderWhenThereIsOne) {
-  const fs::path Root = Dir;
-  fs::create_directories(Root / "tree" / "bin");
-  fs::create_directories(Root / "tree" / "Levels");
-  fs::create_directories(Root / "bare" / "bin");
-  fs::create_directories(Root / "file" / "bin");
-  std::ofstream(Root / "file" / "Levels") << "not a folder";
-  const struct {
-    fs::path ExeFolder;
-    std::string Levels;
-  } Cases[] = {
-      {Root / "tree" / "bin", (Root / "tree" / "Levels").string() + "/"},
-      {Root / "bare" / "bin", ""},
-      {Root / "file" / "bin", ""},
-      {Root / "gone" / "bin", ""},
-  };
-  for (const auto& C : Cases) EXPECT_EQ(LevelsFolderNear(C.ExeFolder.string() + "/"), C.Levels) << C.ExeFolder;
 }
 
 // ---- the window as laid out ----
@@ -115,7 +89,10 @@ TEST_F(QtEditorWindow, ControlsAndSettings) {
   EXPECT_EQ(Client->size(), QSize(404, 422));
   EXPECT_EQ(Window->minimumSize(), Window->maximumSize()) << "the window can be resized";
   EXPECT_EQ(EditorForm->imgField.Widget()->parentWidget(), Client);
-  const std::string Levels = LevelsFolderNear(Application->ExeFolder());
+  // The dialogs start in the build's Levels folder, beside the folder Linux runs the test from.
+  const fs::path Exe = fs::canonical("/proc/self/exe");
+  const std::string Levels = Exe.parent_path().parent_path().string() + "/Levels/";
+  ASSERT_TRUE(fs::is_directory(Levels)) << "the build's levels";
   EXPECT_EQ(EditorForm->OpenDialog1.InitialDir, Levels);
   EXPECT_EQ(EditorForm->SaveDialog1.InitialDir, Levels);
 

@@ -1,6 +1,5 @@
 // Coilrun's level chooser on every layer: where its Levels folder is found, what a missing one shows, at start-up
 // and later, and Ok on an empty list.
-#include <algorithm>
 #include <filesystem>
 
 #include "GameWindows.h"
@@ -10,28 +9,10 @@ namespace fs = std::filesystem;
 namespace GameTest {
 namespace {
 
-// A path written with '/', in this system's delimiters.
-std::string Native(std::string Path) {
-  std::replace(Path.begin(), Path.end(), '/', PathDelim);
-  return Path;
-}
-
-TEST(LevelsFolderBeside, TakesTheParentWhateverTheFolderIsCalled) {
-  const std::pair<const char*, const char*> Cases[] = {
-      {"/usr/local/coilrun/bin/", "/usr/local/coilrun/Levels/"},
-      {"/home/ana/Games/Play/", "/home/ana/Games/Levels/"},
-      {"/home/ana/build-release/", "/home/ana/Levels/"},
-      {"/opt/x/", "/opt/Levels/"},
-      {"/bin/", "/Levels/"},
-      {"/opt/x//", "/opt/Levels/"},
-  };
-  for (const auto& [Exe, Levels] : Cases) EXPECT_EQ(LevelsFolderBeside(Native(Exe)), Native(Levels)) << Exe;
-}
-
 using Chooser = GameWindows;
 
 TEST_F(Chooser, ListsTheLevelsFolderBesideTheExecutablesFolder) {
-  EXPECT_EQ(Form2->LevelsDir, LevelsFolderBeside(Application->ExeFolder()));
+  EXPECT_EQ(Form2->LevelsDir, ProgramLevelsFolder(Application->ExeFolder()));
 }
 
 TEST_F(Chooser, MissingFolderShowsItsErrorAndKeepsTheList) {
@@ -87,7 +68,7 @@ class StartUpWithoutLevels : public GameWindows {
       MainShownAtError = Form1->Visible();
       Recorder(Caption, Text);
     };
-    MakeForms([this] { Form2->ListLevels(LevelsFolderBeside(Scratch.In("bin") + PathDelim)); });
+    MakeForms([this] { Form2->ListLevels(ProgramLevelsFolder(Scratch.In("bin") + PathDelim)); });
     Application->ErrorBox = Recorder;
   }
   void TearDown() override {

@@ -534,7 +534,7 @@ void ExpectWallFourCellsAhead(const std::string& File) {
 TEST_F(EditorWindow, ASavedLevelIsListedAndPlayable) {
   Scratch.MakeFolder("Levels");
   Scratch.MakeFolder("bin");
-  const std::string Levels = LevelsFolderNear(Scratch.In("bin") + PathDelim);
+  const std::string Levels = ProgramLevelsFolder(Scratch.In("bin") + PathDelim);
   ASSERT_EQ(Levels, Scratch.In("Levels") + PathDelim);
   Form->SaveDialog1.InitialDir = Levels;
   Press(mbLeft, 185, 145);  // a wall at (9, 7), four cells ahead of the snake's head

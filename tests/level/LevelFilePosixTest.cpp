@@ -3,22 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "ChildProcess.h"
 #include "LevelFileTestSupport.h"
 
 namespace {
@@ -65,33 +63,18 @@ std::string ApplyLimit(TLimit Limit) {
       }
       return errno == EMFILE ? "" : "could not fill the descriptor table";
     }
-    case TLimit::SmallFileSize:
-    case TLimit::NoFileSize: {
-      // Ignored, the signal turns an oversized write into a failing one instead of ending the process.
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit L;
-      ::getrlimit(RLIMIT_FSIZE, &L);
-      L.rlim_cur = Limit == TLimit::SmallFileSize ? 1000 : 0;
-      return ::setrlimit(RLIMIT_FSIZE, &L) == 0 ? "" : "setrlimit FSIZE failed";
-    }
-    case TLimit::Unprivileged:
-      // Root ignores file modes, so a root test becomes nobody for this one call.
-      if (::geteuid() != 0) return "";
-      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return "cannot drop root";
-      return "";
+    case TLimit::SmallFileSize: return LimitFileSize(1000);
+    case TLimit::NoFileSize: return LimitFileSize(0);
+    // Root ignores file modes, so a root test becomes nobody for this one call.
+    case TLimit::Unprivileged: return BecomeNobody();
   }
   return "unknown limit";
 }
 
-// Runs Body in a child process so that limits and ignored signals stay there, and a hang is cut off by an alarm
-// and reported instead of stopping the whole test run.
-TOutcome RunInChild(TLimit Limit, const std::function<TOutcome()>& Body) {
-  int Pipe[2];
-  if (::pipe(Pipe) != 0) return {0, "", true, "pipe failed"};
-  pid_t Pid = ::fork();
-  if (Pid < 0) return {0, "", true, "fork failed"};
-  if (Pid == 0) {
-    ::close(Pipe[0]);
+// Runs Body in a child process under Limit; a hang is cut off by an alarm and reported instead of stopping the
+// whole test run.
+TOutcome RunUnderLimit(TLimit Limit, const std::function<TOutcome()>& Body) {
+  const TChildReport Report = RunInChild([&]() -> std::vector<std::string> {
     // UndefinedBehaviorSanitizer checks the error's type on first use through a pipe; done once here, before the
     // descriptor table may be filled, its answer is cached.
     try {
@@ -105,38 +88,15 @@ TOutcome RunInChild(TLimit Limit, const std::function<TOutcome()>& Body) {
       ::alarm(5);
       Out = Body();
     }
-    std::string Report =
-        std::to_string(Out.Code) + '\n' + Out.Text + '\n' + (Out.GridKept ? "1" : "0") + '\n' + Out.Fault;
-    ssize_t Written = ::write(Pipe[1], Report.data(), Report.size());
-    ::_exit(Written == static_cast<ssize_t>(Report.size()) ? 0 : 1);
-  }
-  ::close(Pipe[1]);
-  std::string Report;
-  char Buffer[512];
-  for (ssize_t N; (N = ::read(Pipe[0], Buffer, sizeof Buffer)) != 0;) {
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) break;
-    Report.append(Buffer, static_cast<size_t>(N));
-  }
-  ::close(Pipe[0]);
-  int Status = 0;
-  ::waitpid(Pid, &Status, 0);
-  if (WIFSIGNALED(Status)) return {0, "", true, "child killed by signal " + std::to_string(WTERMSIG(Status))};
-  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return {0, "", true, "child failed to report"};
-  std::istringstream In(Report);
-  TOutcome Out;
-  std::string Line;
-  std::getline(In, Line);
-  Out.Code = std::stoi(Line);
-  std::getline(In, Out.Text);
-  std::getline(In, Line);
-  Out.GridKept = Line == "1";
-  std::getline(In, Out.Fault);
-  return Out;
+    return {std::to_string(Out.Code), Out.Text, Out.GridKept ? "1" : "0", Out.Fault};
+  });
+  if (!Report.Fault.empty()) return {0, "", true, Report.Fault};
+  const std::vector<std::string>& Line = Report.Lines;
+  return {std::stoi(Line.at(0)), Line.at(1), Line.at(2) == "1", Line.at(3)};
 }
 
 TOutcome LoadInChild(const std::string& Path, TLimit Limit = TLimit::None) {
-  return RunInChild(Limit, [&] {
+  return RunUnderLimit(Limit, [&] {
     TOutcome Out;
     TLevelGrid Grid = SentinelGrid();
     try {
@@ -151,7 +111,7 @@ TOutcome LoadInChild(const std::string& Path, TLimit Limit = TLimit::None) {
 }
 
 TOutcome SaveInChild(const std::string& Path, TLimit Limit = TLimit::None) {
-  return RunInChild(Limit, [&] {
+  return RunUnderLimit(Limit, [&] {
     TOutcome Out;
     try {
       SaveLevel(Path, SentinelGrid());

@@ -1,4 +1,5 @@
-// The program's title and the folder above a folder, from the paths each system gives.
+// The program's title, the folder above a folder and the Levels folder beside the program's, from the paths each
+// system gives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +37,21 @@ TEST(LayerRules, ParentFolderOfAWindowsFolder) {
   };
   for (const TRow& Row : Rows) EXPECT_EQ(ParentFolder(Row.Path), Row.Expected) << Row.Path;
 }
+
+// Either slash may come before the program's folder; the Levels folder ends in Windows' own.
+TEST(LayerRules, LevelsFolderBesideAWindowsProgramsFolder) {
+  const TRow Rows[] = {
+      {"C:\\Games\\Play\\", "C:\\Games\\Levels\\"},
+      {"C:\\Users\\ana\\AppData\\Local\\Programs\\Coilrun\\bin\\",
+       "C:\\Users\\ana\\AppData\\Local\\Programs\\Coilrun\\Levels\\"},
+      {"C:\\Games\\Play", "C:\\Games\\Levels\\"},
+      {"C:\\Games\\Play\\\\", "C:\\Games\\Levels\\"},
+      {"C:/Games/Play/", "C:/Games/Levels\\"},
+      {"C:\\Play\\", "C:\\Levels\\"},
+      {"\\\\server\\share\\Play\\", "\\\\server\\share\\Levels\\"},
+  };
+  for (const TRow& Row : Rows) EXPECT_EQ(ProgramLevelsFolder(Row.Path), Row.Expected) << Row.Path;
+}
 #else
 TEST(LayerRules, ParentFolderOfAPosixFolder) {
   const TRow Rows[] = {
@@ -47,6 +63,21 @@ TEST(LayerRules, ParentFolderOfAPosixFolder) {
       {"bin/", ""},
   };
   for (const TRow& Row : Rows) EXPECT_EQ(ParentFolder(Row.Path), Row.Expected) << Row.Path;
+}
+
+// Whatever the program's folder is called, and however long its name: the browser's programs live in /coilrun/bin/.
+TEST(LayerRules, LevelsFolderBesideAPosixProgramsFolder) {
+  const TRow Rows[] = {
+      {"/usr/local/coilrun/bin/", "/usr/local/coilrun/Levels/"},
+      {"/home/ana/Games/Play/", "/home/ana/Games/Levels/"},
+      {"/home/ana/build-release/", "/home/ana/Levels/"},
+      {"/coilrun/bin/", "/coilrun/Levels/"},
+      {"/opt/x", "/opt/Levels/"},
+      {"/opt/x//", "/opt/Levels/"},
+      {"/bin/", "/Levels/"},
+      {"/", "/Levels/"},
+  };
+  for (const TRow& Row : Rows) EXPECT_EQ(ProgramLevelsFolder(Row.Path), Row.Expected) << Row.Path;
 }
 #endif
 

@@ -4,14 +4,10 @@
 // read-only; root may write anywhere.
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,7 +15,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "ChildProcess.h"
 #include "LevelGrid.h"
 #include "PlayerLevels.h"
 
@@ -59,60 +57,22 @@ struct TAnswer {
 
 // Runs PlayerLevelsFolder as a user who is not root, with at most FileSizeLimit bytes in a file (0: no limit).
 TAnswer AskAsPlayer(const std::string& ProgramLevels, const std::string& DataHome, rlim_t FileSizeLimit = 0) {
-  int Pipe[2];
-  if (::pipe(Pipe) != 0) return {"", 0, "", "pipe failed"};
-  const pid_t Pid = ::fork();
-  if (Pid < 0) return {"", 0, "", "fork failed"};
-  if (Pid == 0) {
-    ::close(Pipe[0]);
-    std::string Report;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      Report = "fault\ncannot drop root";
-    } else {
-      if (FileSizeLimit) {
-        // A write beyond the limit then fails as on a full disk, instead of ending the process.
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit L;
-        ::getrlimit(RLIMIT_FSIZE, &L);
-        L.rlim_cur = FileSizeLimit;
-        ::setrlimit(RLIMIT_FSIZE, &L);
-      }
-      ::umask(022);
-      try {
-        Report = "folder\n" + PlayerLevelsFolder(ProgramLevels, DataHome);
-      } catch (const EInOutError& E) {
-        Report = "error\n" + std::to_string(E.ErrorCode()) + "\n" + E.what();
-      }
+  const TChildReport Report = RunInChild([&]() -> std::vector<std::string> {
+    std::string Fault = BecomeNobody();
+    if (Fault.empty() && FileSizeLimit) Fault = LimitFileSize(FileSizeLimit);
+    if (!Fault.empty()) return {"fault", Fault};
+    ::umask(022);
+    try {
+      return {"folder", PlayerLevelsFolder(ProgramLevels, DataHome)};
+    } catch (const EInOutError& E) {
+      return {"error", std::to_string(E.ErrorCode()), E.what()};
     }
-    const bool Sent = ::write(Pipe[1], Report.data(), Report.size()) == static_cast<ssize_t>(Report.size());
-    ::_exit(Sent ? 0 : 1);
-  }
-  ::close(Pipe[1]);
-  std::string Report;
-  char Buffer[512];
-  for (ssize_t N; (N = ::read(Pipe[0], Buffer, sizeof Buffer)) != 0;) {
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) break;
-    Report.append(Buffer, static_cast<size_t>(N));
-  }
-  ::close(Pipe[0]);
-  int Status = 0;
-  ::waitpid(Pid, &Status, 0);
-  if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return {"", 0, "", "the child did not report"};
-  std::istringstream In(Report);
-  std::string Kind, Line;
-  std::getline(In, Kind);
-  TAnswer A;
-  if (Kind == "folder") {
-    std::getline(In, A.Folder);
-  } else if (Kind == "error") {
-    std::getline(In, Line);
-    A.Code = std::stoi(Line);
-    std::getline(In, A.Text);
-  } else {
-    std::getline(In, A.Fault);
-  }
-  return A;
+  });
+  if (!Report.Fault.empty()) return {"", 0, "", Report.Fault};
+  const std::vector<std::string>& Line = Report.Lines;
+  if (Line.at(0) == "folder") return {Line.at(1), 0, "", ""};
+  if (Line.at(0) == "error") return {"", std::stoi(Line.at(1)), Line.at(2), ""};
+  return {"", 0, "", Line.at(1)};
 }
 
 class PlayerLevels : public testing::Test {
