@@ -262,9 +262,15 @@ var CoilLevels = (function () {
         const k = Store.known.get(name);
         Store.writeLocal(name, k.bytes, k.mtime);
       }
-      return failure && failure.name === 'QuotaExceededError' ? 1 : 2;
+      return isFull(failure) ? 1 : 2;
     },
   };
+
+  // Whether a failure is the device's room running out: over the quota, or a disk that is full for real, which
+  // Chromium reports as an UnknownError whose message names its file error.
+  function isFull(e) {
+    return !!e && (e.name === 'QuotaExceededError' || /NO_SPACE|no space left|ENOSPC/i.test(String(e.message)));
+  }
 
   // ---- levels to and from the computer ----
 
@@ -298,7 +304,7 @@ var CoilLevels = (function () {
       try {
         Files.write(path, bytes, Date.now());
       } catch (e) {
-        await Coil.wait(Coil.errorBox(Coil.title, e.name === 'QuotaExceededError' ? 'Disk full.' : 'File access denied.'));
+        await Coil.wait(Coil.errorBox(Coil.title, isFull(e) ? 'Disk full.' : 'File access denied.'));
         return;
       }
       const outcome = await Coil.wait(Store.persist());

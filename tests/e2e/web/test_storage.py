@@ -1,6 +1,9 @@
 #!/usr/bin/python3
 # What the browser keeps for the player: a level across a restart of the browser, the old level when the browser
 # refuses to store a new one, and the whole game once the site is gone (the service worker's offline copy).
+import os
+import subprocess
+
 from selenium.webdriver.common.by import By
 
 from coilweb import ENGINE, Firefox, WebTest, game_cells, level_bytes, main, wait_until
@@ -8,6 +11,9 @@ from coilweb import ENGINE, Firefox, WebTest, game_cells, level_bytes, main, wai
 # Firefox's whole temporary storage in KB for the test of a full store: its smallest that the site's pages and
 # offline copy still fit in.
 FIREFOX_LIMIT_KB = 2048
+# The file system Chromium's profile is on, for the same test: room for the profile, the site's offline copy and the
+# store.
+CHROMIUM_DISK_MB = 64
 
 
 class Storage(WebTest):
@@ -87,19 +93,50 @@ class Storage(WebTest):
 
     def test_a_full_store_keeps_the_old_level_and_says_disk_full(self):
         old = level_bytes({(2, 2)})
-        # Measured with Chromium 156: the DevTools protocol's Storage.overrideQuotaForOrigin reads back as set, but
-        # neither navigator.storage.estimate() nor a write to IndexedDB sees it.
-        if ENGINE != 'firefox':
+        if ENGINE == 'webkit':
             self.skipTest(f'{ENGINE} cannot limit its storage under its driver')
-        # Firefox's storage as a whole, in KB: a site's own share of it is a part of that.
         self.browser.quit()
-        self.start_browser(profile='small', settings={Firefox: {
-            'dom.quotaManager.temporaryStorage.fixedLimit': FIREFOX_LIMIT_KB}})
+        if ENGINE == 'firefox':
+            # Firefox's storage as a whole, in KB: a site's own share of it is a part of that.
+            self.start_browser(profile='small', settings={Firefox: {
+                'dom.quotaManager.temporaryStorage.fixedLimit': FIREFOX_LIMIT_KB}})
+        elif ENGINE == 'chromium':
+            # Measured with Chromium 156: the DevTools protocol's Storage.overrideQuotaForOrigin reads back as set,
+            # but neither navigator.storage.estimate() nor a write to IndexedDB sees it. Chromium's room is the
+            # disk's: its profile goes on a file system of CHROMIUM_DISK_MB, which the store then fills.
+            self.small_disk('small', CHROMIUM_DISK_MB)
+            self.start_browser(profile='small')
         self.open_editor()
         self.import_level('mine.dat', old)
-        self.fill_store()
+        if ENGINE == 'chromium':
+            self.fill_disk('small')
+        else:
+            self.fill_store()
         self.refused_save('mine', 'Disk full.')
+        if ENGINE == 'chromium':
+            # A disk with no room left opens no store at all: the player makes room first.
+            os.remove(os.path.join(self.work, 'small', 'ballast'))
         self.assert_kept_after_a_restart('mine.dat', old)
+
+    def small_disk(self, name, megabytes):
+        """A file system of megabytes of its own at the test's folder name, gone with the test (root only)."""
+        folder = os.path.join(self.work, name)
+        os.mkdir(folder)
+        made = subprocess.run(['mount', '-t', 'tmpfs', '-o', f'size={megabytes}m', 'tmpfs', folder],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            self.skipTest(f'no file system of its own for the profile here: {made.stderr.strip()}')
+        self.addCleanup(subprocess.run, ['umount', folder], check=True)
+
+    def fill_disk(self, name):
+        """The file system at the test's folder name filled to its last byte by a file beside the profile."""
+        with open(os.path.join(self.work, name, 'ballast'), 'wb', buffering=0) as f:
+            for size in (1 << 20, 4096, 1):
+                try:
+                    while f.write(b'\0' * size):
+                        pass
+                except OSError:
+                    pass
 
     def fill_store(self):
         """Records in a store of the site's own beside the levels, each size until the browser refuses one as over
