@@ -733,7 +733,11 @@ class WebTest(unittest.TestCase):
         return self.js(FIND_FORM, caption)
 
     def wait_form(self, caption):
-        return wait_until(lambda: self.form(caption), f'the form "{caption}"')
+        """The form once it shows, and once the page has fitted the forms to the window: that waits for the page to
+        be laid out, as a user's eye does."""
+        form = wait_until(lambda: self.form(caption), f'the form "{caption}"')
+        self.next_frames()
+        return form
 
     def wait_gone(self, form, what):
         def gone():
