@@ -131,19 +131,17 @@ var Coil = (function () {
   // transform would scale positions the layout had already rounded to its own units (9 CSS pixels are 11.25 device
   // pixels at a ratio of 1.25, rounded, then scaled by 0.8). #coil-desktop only keeps the room for it in the flow.
   //
-  // The page's layout is read only where it is up to date already: in a ResizeObserver's callback, which runs
-  // after the browser laid the page out. Read from a script that has just changed the page, it would be laid out
-  // again there and then (a forced reflow, some tens of milliseconds on a phone while the program starts).
+  // The main form's size is measured only when it may have changed, and the engine's way with zoom from a probe laid
+  // out before the program starts: measured otherwise, each would lay the page out once more, some tens of
+  // milliseconds on a phone while the program starts. The forms are fitted as soon as they show, so that their first
+  // frame is already in place.
   let Natural = null;        // the main form's size at its own pixels, while it stays the same
   let Observer = null;
   let Probe = null;          // an element zoomed 2x, measured once to learn how the engine measures zoom
 
-  // Fits the forms once the page is next laid out; with remeasure, the main form's size is read again first.
-  function fitSoon(remeasure) {
-    if (remeasure) Natural = null;
-    if (!Observer) { fit(); return; }
-    // A target observed anew is reported once, after the next layout.
-    Observer.observe(Desktop);
+  function refit() {
+    Natural = null;
+    fit();
   }
 
   function onLaidOut(entries) {
@@ -153,9 +151,6 @@ var Coil = (function () {
         Probe.remove();
         Probe = null;
       }
-      // Unscaled, the form's size is the one it was just laid out at.
-      if (e.target === MainForm && !Natural && !Stage.style.zoom && !Stage.style.transform)
-        Natural = { width: MainForm.offsetWidth, height: MainForm.offsetHeight };
     }
     fit();
   }
@@ -173,10 +168,8 @@ var Coil = (function () {
   }
 
   function setMain(f) {
-    if (Observer && MainForm) Observer.unobserve(MainForm);
     MainForm = f;
-    Natural = null;
-    if (Observer) Observer.observe(MainForm); else fit();
+    refit();
   }
 
   function fit() {
@@ -220,7 +213,7 @@ var Coil = (function () {
   // Whether the engine's boxes on the page (getBoundingClientRect, which the pointer's pixel is found from) show the
   // zoom. WebKit's give a zoomed element's box as if unzoomed, while it hit-tests where it draws: there the stage is
   // scaled by a transform instead, which it measures, and which rounds positions before it scales them. The probe
-  // answers after the first layout; only a page without ResizeObserver measures the forms here.
+  // answers after the first layout; a page without ResizeObserver, or shown before it answered, measures here.
   let ZoomMeasured = null;
   function zoomMeasured() {
     if (ZoomMeasured === null) {
@@ -605,7 +598,7 @@ var Coil = (function () {
       f.coilMenuBar = make('div', 'coil-menubar', null);
       f.coilMenuBar.setAttribute('role', 'menubar');
       f.insertBefore(f.coilMenuBar, f.coilClient);
-      if (f === MainForm) fitSoon(true);
+      if (f === MainForm) refit();
     }
     // The bar's items are the menus' titles; the wrapper around each title and its menu is no part of the tree a
     // screen reader sees, so that the titles are the bar's own children, as its role requires.
@@ -875,8 +868,10 @@ var Coil = (function () {
     Desktop = document.getElementById('coil-desktop');
     Stage = make('div', 'coil-stage', Desktop);
     document.addEventListener('keydown', onKeyDown);
-    window.addEventListener('resize', () => fitSoon(false));
+    window.addEventListener('resize', fit);
     if (window.ResizeObserver) watch();
+    // Text above the forms may move once its fonts are in.
+    if (document.fonts) document.fonts.ready.then(fit);
     // Safari may hand back a hidden tab's canvas blank: each image puts its whole picture again when the page shows
     // (what changed since the last picture alone would be nothing).
     document.addEventListener('visibilitychange', () => {
@@ -941,7 +936,7 @@ var Coil = (function () {
     },
     newForm, showForm, hideForm, waitForm,
     setCaption: (h, text) => { el(h).coilTitle.textContent = text; },
-    setClientSize: (h, w, hgt) => { const c = el(h).coilClient; c.style.width = w + 'px'; c.style.height = hgt + 'px'; fitSoon(true); },
+    setClientSize: (h, w, hgt) => { const c = el(h).coilClient; c.style.width = w + 'px'; c.style.height = hgt + 'px'; refit(); },
     setCentred: (h, on) => { el(h).coilCentred = on; },
     setToolWindow: (h, on) => { el(h).classList.toggle('coil-tool', on); },
     setButtonFace: (h, on) => { el(h).coilClient.classList.toggle('coil-window', !on); },
@@ -974,8 +969,7 @@ var Coil = (function () {
     // one the page is about (the page has one main form; a system with windows activates any of them).
     element: el,
     activeForm: () => activeForm(),
-    // Fitted at once: the tests read where the form is straight after.
-    makeMain: (h) => { setMain(el(h)); fit(); },
+    makeMain: (h) => setMain(el(h)),
     waitPassing: async (promise) => { Passing++; try { return await wait(promise); } finally { Passing--; } },
   };
 })();
