@@ -177,17 +177,21 @@ class Unsaved(WebTest):
                     wait_until(lambda: self.js('const p = document.getElementById("coil-link");'
                                                'return p && !p.hidden'), 'the offer of the linked level')
 
+    def store_as_another_page(self, name, data):
+        """The level stored under name as another page of the site stores it, after this page read the store."""
+        self.driver.execute_async_script('''const [name, bytes, done] = arguments;
+          const open = indexedDB.open('coilrun', 1);
+          open.onsuccess = () => {
+            const tx = open.result.transaction('Levels', 'readwrite');
+            tx.objectStore('Levels').put({ bytes: new Uint8Array(bytes), mtime: Date.now() }, name);
+            tx.oncomplete = () => { open.result.close(); done(); };
+          };''', name, list(data))
+
     def test_a_level_file_is_added_against_what_the_store_holds_now(self):
         self.open_editor()
         theirs = level_bytes({(5, 5)})
         # Another page of the site stores theirs.dat after this one read the store.
-        self.driver.execute_async_script('''const [bytes, done] = arguments;
-          const open = indexedDB.open('coilrun', 1);
-          open.onsuccess = () => {
-            const tx = open.result.transaction('Levels', 'readwrite');
-            tx.objectStore('Levels').put({ bytes: new Uint8Array(bytes), mtime: Date.now() }, 'theirs.dat');
-            tx.oncomplete = () => { open.result.close(); done(); };
-          };''', list(theirs))
+        self.store_as_another_page('theirs.dat', theirs)
         self.upload('theirs.dat', level_bytes({(1, 1)}))
         question = self.wait_form('Add a level')
         self.assertEqual(self.box_text(question), 'theirs.dat already exists.\nDo you want to replace it?')
@@ -223,13 +227,7 @@ class Unsaved(WebTest):
                 free = 'coilHeld.forEach((at) => Module._free(at)); coilHeld = [];'
                 self.addCleanup(lambda: self.driver and self.js('window.coilHeld && ' + free))
                 if not question:
-                    self.driver.execute_async_script('''const [bytes, done] = arguments;
-                      const open = indexedDB.open('coilrun', 1);
-                      open.onsuccess = () => {
-                        const tx = open.result.transaction('Levels', 'readwrite');
-                        tx.objectStore('Levels').put({ bytes: new Uint8Array(bytes), mtime: Date.now() }, 'theirs.dat');
-                        tx.oncomplete = () => { open.result.close(); done(); };
-                      };''', list(theirs))
+                    self.store_as_another_page('theirs.dat', theirs)
                 self.upload(name, level_bytes({(3, 3)}))
                 if question:
                     self.click(self.button(self.wait_form('Add a level'), 'Yes'))
