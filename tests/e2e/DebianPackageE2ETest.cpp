@@ -212,10 +212,7 @@ TEST(DebianPackageE2E, InstallPlayUpgradeRemoveKeepThePlayersLevels) {
     TLogsOnFailure Logs{Session};
     Session.LaunchAs(Player.Uid, Editor);
     TEditorScreen E(Session);
-    for (auto [X, Y] : Walls) {
-      E.ClickCell(X, Y, 1);
-      ASSERT_TRUE(E.WaitCell(X, Y, ECell::Wall)) << X << ", " << Y;
-    }
+    ASSERT_EQ(E.DrawWalls(Walls), "") << "the cell that shows no wall";
     E.Menu(miSave);
     E.TypeIntoDialog("mine");
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(Mine / "mine.dat"); }, 5s)) << Session.Logs();

@@ -386,6 +386,14 @@ bool TEditorScreen::WaitCell(int CX, int CY, ECell Kind) {
   return WaitUntil([&] { return EditorCell(Grid(), CX, CY) == Kind; }, std::chrono::seconds(3));
 }
 
+std::string TEditorScreen::DrawWalls(const std::vector<std::pair<int, int>>& Walls) {
+  for (auto [CX, CY] : Walls) {
+    ClickCell(CX, CY, 1);
+    if (!WaitCell(CX, CY, ECell::Wall)) return std::to_string(CX) + ", " + std::to_string(CY);
+  }
+  return "";
+}
+
 void TEditorScreen::Menu(EMenuItem Item) {
   X.Click(Main.X + 20, Main.Y + MenuHeight() / 2);
   Require(X.WaitForPopup(std::chrono::seconds(3)).has_value(), "clicking \"Editor\" opens its menu");

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "LevelGrid.h"
 #include "XHarness.h"
@@ -203,6 +204,9 @@ class TEditorScreen {
   int ScreenY(int Y) const { return Main.Y + GridTop + Y; }
   void ClickCell(int CX, int CY, unsigned Button);
   bool WaitCell(int CX, int CY, ECell Kind);
+  // Clicks each cell with the left button and waits for its wall: the first cell that never shows one, as "x, y",
+  // or empty.
+  std::string DrawWalls(const std::vector<std::pair<int, int>>& Walls);
   // Opens the menu "Editor" with the mouse and picks an item with the keyboard.
   void Menu(EMenuItem Item);
   // Answers the file dialog that the menu item opened, the system's own: types Typed (a full path as the program

@@ -113,10 +113,7 @@ KIND_TEST(Editor, SaveThroughTheDialogWritesTheDrawing) {
   const std::vector<std::pair<int, int>> Walls = {{0, 0},  {1, 0},  {19, 19}, {3, 3},   {4, 3},  {5, 3},
                                                   {3, 4},  {3, 5},  {14, 12}, {15, 12}, {16, 12}, {16, 13},
                                                   {16, 14}, {9, 9}, {10, 9},  {9, 10},  {10, 10}};
-  for (auto [X, Y] : Walls) {
-    E.ClickCell(X, Y, 1);
-    ASSERT_TRUE(E.WaitCell(X, Y, ECell::Wall)) << X << "," << Y;
-  }
+  ASSERT_EQ(E.DrawWalls(Walls), "") << "the cell that shows no wall";
   if (Kind == EKind::Linux) {
     // For the README: the editor with a few walls.
     Session->X().MoveTo(0, 0);

@@ -214,10 +214,7 @@ TEST(UserInstallE2E, MenuEntryStartsTheGameWhichPlaysALevelTheEditorSavedAndUnin
       Session.Launch(UserBin / "coilwork", Home);
       TEditorScreen Editor(Session);
       EXPECT_EQ(Session.X().Class(Editor.Main.Id).second, DesktopEntryValue(EditorEntry, "StartupWMClass"));
-      for (auto [X, Y] : Walls) {
-        Editor.ClickCell(X, Y, 1);
-        ASSERT_TRUE(Editor.WaitCell(X, Y, ECell::Wall)) << X << ", " << Y;
-      }
+      ASSERT_EQ(Editor.DrawWalls(Walls), "") << "the cell that shows no wall";
       Editor.Menu(miSave);
       Editor.TypeIntoDialog("mine");
       ASSERT_TRUE(WaitUntil([&] { return fs::exists(Tree / "Levels/mine.dat"); }, 5s)) << Session.Logs();

@@ -162,10 +162,7 @@ TEST(WindowsInstallerE2E, InstallsForOnePlayerPlaysTheirLevelAndUninstallsAllBut
     TSession Session(EKind::Windows, Work.Path());
     Session.Launch(Dir / "bin/Coilwork.exe", Dir);
     TEditorScreen Editor(Session);
-    for (auto [X, Y] : Walls) {
-      Editor.ClickCell(X, Y, 1);
-      ASSERT_TRUE(Editor.WaitCell(X, Y, ECell::Wall)) << X << ", " << Y;
-    }
+    ASSERT_EQ(Editor.DrawWalls(Walls), "") << "the cell that shows no wall";
     Editor.Menu(miSave);
     Editor.TypeIntoDialog("mine");
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(Dir / "Levels/mine.dat"); }, 5s)) << Session.Logs();
