@@ -14,8 +14,14 @@
 
 namespace {
 
+// Deleters and the order are types rather than function pointers: a call through a pointer is, to the browser build's
+// pause analysis, a call that might reach a handler, and would make every function on the way able to pause.
 struct TDirCloser {
   void operator()(DIR* Dir) const { ::closedir(Dir); }
+};
+
+struct TFreer {
+  void operator()(char* Memory) const { std::free(Memory); }
 };
 
 std::string Join(const std::string& Folder, const std::string& Name) {
@@ -26,7 +32,11 @@ bool MatchesMask(const std::string& Mask, const std::string& Name) {
   return ::fnmatch(Mask.c_str(), Name.c_str(), FNM_CASEFOLD) == 0;
 }
 
-bool LessIgnoringCase(const std::string& A, const std::string& B) {
+struct TLessIgnoringCase {
+  bool operator()(const std::string& A, const std::string& B) const;
+};
+
+bool TLessIgnoringCase::operator()(const std::string& A, const std::string& B) const {
   auto Lower = [](unsigned char C) { return C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C; };
   for (size_t I = 0; I < A.size() && I < B.size(); ++I) {
     int X = Lower(static_cast<unsigned char>(A[I])), Y = Lower(static_cast<unsigned char>(B[I]));
@@ -39,7 +49,7 @@ bool LessIgnoringCase(const std::string& A, const std::string& B) {
 }  // namespace
 
 std::string CurrentFolder() {
-  std::unique_ptr<char, decltype(&std::free)> Path(::getcwd(nullptr, 0), &std::free);
+  std::unique_ptr<char, TFreer> Path(::getcwd(nullptr, 0));
   return Path ? std::string(Path.get()) : std::string(".");
 }
 
@@ -62,7 +72,7 @@ std::vector<std::string> ReadFileNames(const std::string& Folder, const std::str
     if (::stat(Join(Folder, Name).c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
     Found.push_back(Name);
   }
-  std::sort(Found.begin(), Found.end(), LessIgnoringCase);
+  std::sort(Found.begin(), Found.end(), TLessIgnoringCase());
   return Found;
 }
 
