@@ -26,7 +26,10 @@ set(STYLE "")
 foreach(Style ${LAYER_STYLE} ${SOURCE}/site.css)
   file(READ ${Style} Css)
   string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" Css "${Css}")
-  string(REGEX REPLACE "\n[ \n]*\n" "\n" Css "${Css}")
+  # Nor the spaces around its punctuation, which no value of ours holds inside a string.
+  string(REGEX REPLACE "[ \n]*([{};,>])[ \n]*" "\\1" Css "${Css}")
+  string(REGEX REPLACE ":[ \n]+" ":" Css "${Css}")
+  string(REPLACE ";}" "}" Css "${Css}")
   string(APPEND STYLE "${Css}")
 endforeach()
 
