@@ -4,7 +4,7 @@
 # modifier pressed alone included.
 from selenium.webdriver.common.keys import Keys
 
-from coilweb import ENGINE, WebTest, main
+from coilweb import WebTest, main
 
 # What the page did with each key down, in order: the program took it ('program', and the page kept it from the
 # browser: 'kept'), or the page left it to the browser ('left').
@@ -14,22 +14,25 @@ LEFT = ['left']
 
 class BrowserKeys(WebTest):
     def test_the_browsers_keys_stay_the_browsers(self):
-        if ENGINE == 'webkit':
-            # Measured: after the first chord WebKit's driver sends, the page still keeps each key from the browser
-            # but the program is not called with it; not yet understood, so not taken as this test's answer.
-            self.skipTest("what WebKit's driver sends after a chord is not understood yet")
         self.open_game()
+        # Emscripten's stub for an export puts the export itself in its place on its first call: a wrapper put over
+        # a stub the page had not called yet would be gone after the first key, and the keys after it would reach
+        # the program unseen (whether the page has painted before this runs is a race, lost most often in WebKit).
+        # What is put in the wrapper's place becomes what it calls.
         self.js('''window.coilKeys = [];
-          const deliver = Module._CoilEvent;
-          Module._CoilEvent = function (kind) {
+          let deliver = Module._CoilEvent;
+          const counted = function (kind) {
             if (kind === 5) coilKeys.push('program');  // a key down
             return deliver.apply(this, arguments);
           };
+          Object.defineProperty(Module, '_CoilEvent', { configurable: true, enumerable: true, get: () => counted,
+                                                       set: (f) => { deliver = f; } });
           // After the page's own handler, on the document.
           window.addEventListener('keydown', (e) => coilKeys.push(e.defaultPrevented ? 'kept' : 'left'));''')
         for case, held, key, done in (
                 ('Ctrl+F', Keys.CONTROL, 'f', TAKEN + LEFT),
                 ('Alt+X', Keys.ALT, 'x', TAKEN + LEFT),
+                # WebKit's driver under X presses Cmd as the Alt key with metaKey set: the L after it has Cmd alone.
                 ('Cmd+L', Keys.META, 'l', TAKEN + LEFT),
                 ('Ctrl alone', Keys.CONTROL, None, TAKEN),
                 ('F1', None, Keys.F1, LEFT),
