@@ -89,8 +89,19 @@ class TApplication {
   // Shows the main form and runs the message loop until the main form closes or Terminate is called.
   int Run();
   // Runs Handler; whatever it throws is shown in the error box, and the caller carries on.
-  // Every event the layer delivers to a program goes through here.
-  void Guard(const std::function<void()>& Handler);
+  // Every event the layer delivers to a program goes through here. Handler is called in place, not through a
+  // std::function: on the page, a call through a pointer counts as one that may wait for a box, and makes every
+  // function that could be called the same way able to wait too.
+  template <class THandler>
+  void Guard(THandler&& Handler) {
+    try {
+      Handler();
+    } catch (const std::exception& E) {
+      ShowException(E.what());
+    } catch (...) {
+      ShowException("Unknown exception");
+    }
+  }
   void ShowException(const std::string& Text);
 
   // Where the error box goes: tests put a recorder here. Receives the caption and the text as shown.
