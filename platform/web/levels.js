@@ -12,8 +12,11 @@ var CoilLevels = (function () {
 
   // What the program's file calls see, for the storage code here: names are paths, as the program writes them.
   const Files = {
+    // With no room for the path, the program would be given the empty path, and a folder read as empty would
+    // have the store delete every level it holds.
     call(path, f) {
       const p = allocateUTF8(path);
+      if (!p) throw new DOMException('no memory for ' + path, 'QuotaExceededError');
       try { return f(p); } finally { Module._free(p); }
     },
     // The files (not folders) in a folder.
@@ -36,9 +39,13 @@ var CoilLevels = (function () {
     write(path, bytes, mtime) {
       const at = Module._malloc(bytes.length || 1);
       if (!at) throw new DOMException('no memory for ' + path, 'QuotaExceededError');
-      HEAPU8.set(bytes, at);
-      const failed = Files.call(path, (p) => Module._CoilFileWrite(p, at, bytes.length, mtime));
-      Module._free(at);
+      let failed;
+      try {
+        HEAPU8.set(bytes, at);
+        failed = Files.call(path, (p) => Module._CoilFileWrite(p, at, bytes.length, mtime));
+      } finally {
+        Module._free(at);
+      }
       if (failed) throw new Error('cannot write ' + path + ': error ' + failed);
     },
     remove: (path) => Files.call(path, (p) => Module._CoilFileRemove(p)),
@@ -186,7 +193,15 @@ var CoilLevels = (function () {
     // 0: nothing to do or stored; 1: the store is full; 2: the store refused.
     async persist() {
       Store.storing++;
-      try { return await Store.store(); } finally { Store.storing--; }
+      try {
+        return await Store.store();
+      } catch (e) {
+        // The page's memory had no room to read the folder: nothing was stored, nothing deleted.
+        if (isFull(e)) return 1;
+        throw e;
+      } finally {
+        Store.storing--;
+      }
     },
 
     async store() {

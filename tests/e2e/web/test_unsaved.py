@@ -247,5 +247,21 @@ class Unsaved(WebTest):
         for name, data in (('mine.dat', mine), ('theirs.dat', theirs)):
             self.assertEqual(bytes(self.js(f"return Array.from(CoilLevels.files.read('/coilrun/Levels/{name}'))")), data)
 
+    def test_a_store_with_no_room_even_for_a_name_deletes_nothing(self):
+        mine = level_bytes({(2, 2)})
+        self.open_editor()
+        self.import_level('mine.dat', mine)
+        # Every byte of the program's memory taken, then the store the program asks for after each save: the page
+        # cannot even name the Levels folder to read it, and must not take it for an empty one.
+        outcome = self.driver.execute_async_script('''const done = arguments[0], held = [];
+          for (let size = 1 << 26; size >= 1; size >>= 1)
+            for (let at; (at = Module._malloc(size));) held.push(at);
+          CoilLevels.persist().then(done, (e) => done(String(e)))
+            .finally(() => held.forEach((at) => Module._free(at)));''')
+        self.assertEqual(outcome, 1)  # the program's code for "Disk full."
+        self.assertEqual(self.stored_level('mine.dat'), mine)
+        self.assertEqual(bytes(self.js("return Array.from(CoilLevels.files.read('/coilrun/Levels/mine.dat'))")), mine)
+
+
 if __name__ == '__main__':
     main()
