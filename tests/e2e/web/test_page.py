@@ -41,6 +41,22 @@ class Page(WebTest):
                 self.assertFalse(ran, f'{page}: a script added to it ran')
                 wait_until(lambda: self.js('return coilProbe.violations.length;'), f'{page}: the refusal reported')
 
+    def test_each_file_a_program_starts_with_comes_once(self):
+        # The script is asked for from the page's head, before the parser reaches its tag, and the module by the
+        # page's first script: each must be fetched once (WebKit fetches a module preloaded in the head twice).
+        self.start_browser()
+        for page, caption in PAGES[1:]:
+            with self.subTest(page=page):
+                self.load(page, caption)
+                fetched = self.js('''const n = {};
+                  for (const e of performance.getEntriesByType('resource')) n[e.name] = (n[e.name] || 0) + 1;
+                  return n;''')
+                program = page[0].upper() + page[1:-len('.html')] + '.'
+                self.assertEqual(sorted(name.rsplit('.', 1)[1] for name in fetched
+                                        if name.rsplit('/', 1)[1].startswith(program)), ['js', 'wasm'])
+                self.assertEqual({name: n for name, n in fetched.items()
+                                  if n > 1 and name.endswith(('.js', '.wasm', '.woff2'))}, {})
+
     def test_forms_and_menus_named_as_a_screen_reader_needs(self):
         self.start_browser()
         # Each shown form's name, from what names it for a screen reader, and the caption it shows.
