@@ -42,9 +42,9 @@ class Page(WebTest):
                 wait_until(lambda: self.js('return coilProbe.violations.length;'), f'{page}: the refusal reported')
 
     def test_each_file_a_program_starts_with_comes_once(self):
-        # The module is asked for by the page's first script and the script by its tag, each once: a preload of
-        # either in the head, say, is fetched twice by WebKit, and the module's second way in (compiled from its
-        # bytes when the host sends it as another type) fetches it again.
+        # The module is asked for by the page's first script and the script by its tag, each once: WebKit fetches a
+        # module preloaded in the head a second time for the script's fetch, and the module's second way in
+        # (compiled from its bytes when the host sends it as another type) fetches it again.
         self.start_browser()
         for page, caption in PAGES[1:]:
             with self.subTest(page=page):
