@@ -89,9 +89,9 @@ class TApplication {
   // Shows the main form and runs the message loop until the main form closes or Terminate is called.
   int Run();
   // Runs Handler; whatever it throws is shown in the error box, and the caller carries on.
-  // Every event the layer delivers to a program goes through here. Handler is called in place, not through a
-  // std::function: on the page, a call through a pointer counts as one that may wait for a box, and makes every
-  // function that could be called the same way able to wait too.
+  // Every event the layer delivers to a program goes through here. A template, so that each handler a layer hands
+  // it is called in place: a std::function would give every one of them a wrapper class, its table of methods and,
+  // on the page, the code that lets each of those calls wait for a box.
   template <class THandler>
   void Guard(THandler&& Handler) {
     try {
