@@ -14,6 +14,11 @@ from selenium.webdriver.common.keys import Keys
 from coilweb import ENGINE, Firefox, WebTest, level_bytes, main, wait_until
 
 CODE = 'A' * 67  # an empty field
+# The program's memory taken to its last byte, by blocks the page keeps in held as [where, size]: the largest first,
+# then each half as large down to a byte, each as often as it is given.
+TAKE_MEMORY = '''const held = [];
+  for (let size = 1 << 26; size >= 1; size >>= 1)
+    for (let at; (at = Module._malloc(size));) held.push([at, size]);'''
 
 
 class NoContent:
@@ -219,9 +224,7 @@ class Unsaved(WebTest):
             with self.subTest(case):
                 # The program's memory taken to its last bytes, by blocks the page keeps, then the smallest given
                 # back: room for a name, none for a level file's 1600 bytes.
-                self.js('''const held = [];
-                  for (let size = 1 << 26; size >= 8; size >>= 1)
-                    for (let at; (at = Module._malloc(size));) held.push([at, size]);
+                self.js(TAKE_MEMORY + '''
                   for (const [at, size] of held) if (size < 1024) Module._free(at);
                   window.coilHeld = held.filter(([, size]) => size >= 1024).map(([at]) => at);''')
                 free = 'coilHeld.forEach((at) => Module._free(at)); coilHeld = [];'
@@ -253,11 +256,10 @@ class Unsaved(WebTest):
         self.import_level('mine.dat', mine)
         # Every byte of the program's memory taken, then the store the program asks for after each save: the page
         # cannot even name the Levels folder to read it, and must not take it for an empty one.
-        outcome = self.driver.execute_async_script('''const done = arguments[0], held = [];
-          for (let size = 1 << 26; size >= 1; size >>= 1)
-            for (let at; (at = Module._malloc(size));) held.push(at);
+        outcome = self.driver.execute_async_script(TAKE_MEMORY + '''
+          const done = arguments[0];
           CoilLevels.persist().then(done, (e) => done(String(e)))
-            .finally(() => held.forEach((at) => Module._free(at)));''')
+            .finally(() => held.forEach(([at]) => Module._free(at)));''')
         self.assertEqual(outcome, 1)  # the program's code for "Disk full."
         self.assertEqual(self.stored_level('mine.dat'), mine)
         self.assertEqual(bytes(self.js("return Array.from(CoilLevels.files.read('/coilrun/Levels/mine.dat'))")), mine)
