@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 from coilweb import SOURCE_DIR, Site, WebTest, game_cells, level_bytes, main, stamp, wait_until
 
@@ -58,6 +59,7 @@ class Host:
 
     def __init__(self, root, cache_control, build):
         self.site = os.path.join(root, UNDER)
+        self.deployed = 0
         self.deploy(build)
         self.process = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, 'tools', 'serve-web'),
                                          '--cache-control', cache_control, '--under', UNDER, self.site, '0'],
@@ -71,12 +73,17 @@ class Host:
 
     def deploy(self, build):
         """The build's folder in place of the last one at once, as a host swaps a published folder. Its files are new
-        to the host: the host's Last-Modified answers a browser's If-Modified-Since."""
+        to the host: the host's Last-Modified answers a browser's If-Modified-Since. That counts whole seconds, so a
+        build deployed within the second of the last one would be answered "not modified": deploys here are a second
+        apart at least, as a host's are."""
+        while int(time.time()) <= self.deployed:
+            time.sleep(0.05)
         new = self.site + '.new'
         shutil.copytree(build, new, copy_function=shutil.copyfile)
         if os.path.isdir(self.site):
             shutil.rmtree(self.site)
         os.rename(new, self.site)
+        self.deployed = int(time.time())
 
     def stop(self):
         Site.end(self.process)
@@ -111,6 +118,12 @@ class Deploy(WebTest):
         self.wait_gone(chooser, 'the chooser')
         return build
 
+    def settle_updates(self):
+        """Waits for the browser's look for a new worker, which it starts after each load: one still under way when
+        the next build lands would answer the next look with the last build's worker, the two being one job."""
+        self.assertIsNone(self.driver.execute_async_script('''const done = arguments[arguments.length - 1];
+          navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => done(), (e) => done(String(e)));'''))
+
     def notice(self):
         return self.js('const n = document.getElementById("coil-update"); return n ? n.textContent : null')
 
@@ -142,6 +155,7 @@ class Deploy(WebTest):
             self.assertEqual(self.visit(host), '1')
             self.assertEqual(self.visit(host), '1')
 
+            self.settle_updates()
             host.deploy(self.builds['2'])
             # The page left open: the browser looks for a new version of the worker, as a load of the site in another
             # tab has it do, and the new one takes the page over.
@@ -155,6 +169,7 @@ class Deploy(WebTest):
             self.assertEqual(self.visit(host), '2')
 
             # A deploy no page has seen: the first load may still be the last build; the second is the new one.
+            self.settle_updates()
             host.deploy(self.builds['3'])
             self.driver.get(host.url + 'coilrun.html')
             self.wait_form('Snake')
