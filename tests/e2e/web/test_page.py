@@ -42,7 +42,7 @@ class Page(WebTest):
                 wait_until(lambda: self.js('return coilProbe.violations.length;'), f'{page}: the refusal reported')
 
     def test_each_file_a_program_starts_with_comes_once(self):
-        # The module is asked for by the page's first script and the script by its tag, each once: WebKit fetches a
+        # The module is asked for by the page's inline script and the script by its tag, each once: WebKit fetches a
         # module preloaded in the head a second time for the script's fetch, and the module's second way in
         # (compiled from its bytes when the host sends it as another type) fetches it again.
         self.start_browser()
