@@ -80,12 +80,15 @@ std::map<std::string, std::string> UninstallEntry(const fs::path& Log) {
   return Values;
 }
 
-// Every file and folder under Root, relative to it.
+// Every file and folder under Root, relative to it. The uninstaller deletes while a wait reads the folder: a file gone
+// between the folder's listing and the step to it is said in the tree, which the wait then reads again.
 std::set<std::string> Tree(const fs::path& Root) {
   std::set<std::string> Found;
-  if (fs::exists(Root))
-    for (const auto& Entry : fs::recursive_directory_iterator(Root))
-      Found.insert(fs::relative(Entry.path(), Root).generic_string());
+  std::error_code Error;
+  if (!fs::exists(Root, Error)) return Found;
+  for (fs::recursive_directory_iterator It(Root, Error), End; !Error && It != End; It.increment(Error))
+    Found.insert(It->path().lexically_relative(Root).generic_string());
+  if (Error) Found.insert("(changed while read: " + Error.message() + ")");
   return Found;
 }
 
