@@ -24,9 +24,9 @@ class Editor : public testing::Test {
     if (HasFailure() && Session) std::cout << Session->Logs();
   }
 
-  TEditorScreen& Launch() {
+  TEditorScreen& Launch(const fs::path& Program = {}) {
     Session = std::make_unique<TSession>(Kind, Work.Path());
-    Session->Launch(ProgramFile(Kind, "Coilwork"), Work.Path());
+    Session->Launch(Program.empty() ? ProgramFile(Kind, "Coilwork") : Program, Work.Path());
     Screen = std::make_unique<TEditorScreen>(*Session);
     return *Screen;
   }
@@ -137,9 +137,16 @@ KIND_TEST(Editor, SaveThroughTheDialogWritesTheDrawing) {
 }
 
 // Tab brings the keyboard to the field; the arrows carry the cursor to (6, 7), where Space makes a wall; Enter walls
-// the next cell and Delete empties it again. Saved, the level is the game's: its snake runs into that wall.
+// the next cell and Delete empties it again. Saved, the level is the game's: its snake runs into that wall. Both
+// programs run from a folder of their own, whose Levels folder the save dialog opens in, and the level is saved
+// there by its name alone, as a player saves one.
 KIND_TEST(Editor, ALevelDrawnWithTheKeysAloneIsSavedAndPlayed) {
-  TEditorScreen& E = Launch();
+  const fs::path Tree = Work.Path() / "tree";
+  fs::create_directories(Tree / "bin");
+  fs::create_directories(Tree / "Levels");
+  for (const char* Program : {"Coilwork", "Coilrun"})
+    fs::copy_file(ProgramFile(Kind, Program), Tree / "bin" / ProgramFile(Kind, Program).filename());
+  TEditorScreen& E = Launch(Tree / "bin" / ProgramFile(Kind, "Coilwork").filename());
   TDisplay& X = Session->X();
   ASSERT_TRUE(X.Focus(E.Main.Id));
   X.Key("Tab");
@@ -155,11 +162,8 @@ KIND_TEST(Editor, ALevelDrawnWithTheKeysAloneIsSavedAndPlayed) {
       EXPECT_EQ(EditorCell(G, CX, CY), Expected) << CX << "," << CY << ": the cursor shows at (8, 7) alone";
     }
 
-  const fs::path Tree = Work.Path() / "tree";
-  fs::create_directories(Tree / "bin");
-  fs::create_directories(Tree / "Levels");
   E.Menu(miSave);
-  E.AnswerDialog(Tree / "Levels" / "keyed");
+  E.TypeIntoDialog("keyed");
   const fs::path File = Tree / "Levels" / "keyed.dat";
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(File) && fs::file_size(File) == 1600; }, 5s));
   TLevelGrid Expected = EmptyGrid();
@@ -171,7 +175,6 @@ KIND_TEST(Editor, ALevelDrawnWithTheKeysAloneIsSavedAndPlayed) {
   Session.reset();
 
   const fs::path Game = Tree / "bin" / ProgramFile(Kind, "Coilrun").filename();
-  fs::copy_file(ProgramFile(Kind, "Coilrun"), Game);
   Session = std::make_unique<TSession>(Kind, Work.Path());
   Session->Launch(Game, Work.Path());
   TGameScreen Played(*Session);
