@@ -144,9 +144,9 @@ KIND_TEST(Editor, ALevelDrawnWithTheKeysAloneIsSavedAndPlayed) {
   const fs::path Tree = Work.Path() / "tree";
   fs::create_directories(Tree / "bin");
   fs::create_directories(Tree / "Levels");
-  for (const char* Program : {"Coilwork", "Coilrun"})
-    fs::copy_file(ProgramFile(Kind, Program), Tree / "bin" / ProgramFile(Kind, Program).filename());
-  TEditorScreen& E = Launch(Tree / "bin" / ProgramFile(Kind, "Coilwork").filename());
+  auto InTree = [&](const char* Program) { return Tree / "bin" / ProgramFile(Kind, Program).filename(); };
+  for (const char* Program : {"Coilwork", "Coilrun"}) fs::copy_file(ProgramFile(Kind, Program), InTree(Program));
+  TEditorScreen& E = Launch(InTree("Coilwork"));
   TDisplay& X = Session->X();
   ASSERT_TRUE(X.Focus(E.Main.Id));
   X.Key("Tab");
@@ -174,9 +174,8 @@ KIND_TEST(Editor, ALevelDrawnWithTheKeysAloneIsSavedAndPlayed) {
   Screen.reset();
   Session.reset();
 
-  const fs::path Game = Tree / "bin" / ProgramFile(Kind, "Coilrun").filename();
   Session = std::make_unique<TSession>(Kind, Work.Path());
-  Session->Launch(Game, Work.Path());
+  Session->Launch(InTree("Coilrun"), Work.Path());
   TGameScreen Played(*Session);
   Played.PickWithMouse(0);
   ASSERT_TRUE(WaitUntil([&] { return CountNot(GameOverOf(Played.Client()), clWhite) > 30; }, 4s))
